@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QIODevice>
 
-// The samples of the current clip, handed to the sink as it takes them, then
-// nothing, so the sink goes idle when the clip ends.
+// The samples of the current clip followed by a stretch of silence, handed
+// to the sink as it takes them. The silence pushes the clip's tail through
+// the sink (a stream holds back a short remainder until it has a prebuffer's
+// worth) and keeps the stream running for the next clip.
 class PcmSource final : public QIODevice
 {
     Q_OBJECT
@@ -13,9 +15,12 @@ class PcmSource final : public QIODevice
 public:
     explicit PcmSource(QObject *parent = nullptr);
 
-    // Replaces whatever was still queued.
-    void setPcm(const QByteArray &pcm);
+    // Replaces whatever was still queued, the silence of the previous clip included.
+    void setPcm(const QByteArray &pcm, qint64 trailingSilence = 0);
     void clear();
+
+    // Samples of the clip not yet read; the silence after it is not counted.
+    qint64 clipBytesLeft() const;
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -27,4 +32,5 @@ protected:
 private:
     QByteArray m_pcm;
     qint64 m_position = 0;
+    qint64 m_silenceLeft = 0;
 };
