@@ -32,7 +32,8 @@ VorlanError cannotWrite(const QString &path, const QString &reason)
 VorlanError notARecording(const QString &path, const QString &what)
 {
     return VorlanError(
-        QStringLiteral("%1 é %2, não um arquivo de gravação. Nada foi alterado.").arg(path, what));
+        QStringLiteral("O caminho %1 é %2, não um arquivo de gravação. Nada foi alterado.")
+            .arg(path, what));
 }
 
 VorlanError tooLarge(const QString &path)
@@ -44,7 +45,7 @@ VorlanError tooLarge(const QString &path)
 
 VorlanError stillRecording(const QString &path)
 {
-    return VorlanError(QStringLiteral("O arquivo %1 mudou de tamanho durante a verificação e "
+    return VorlanError(QStringLiteral("O arquivo %1 mudou durante a verificação e "
                                       "ainda deve estar sendo gravado. Nada foi alterado; tente "
                                       "novamente quando a gravação terminar.")
                            .arg(path));
@@ -128,9 +129,10 @@ void HeaderRepair::writeHeader()
     if (currentSize() != m_size)
         throw stillRecording(m_path);
     // Kept to put back should the write fail or the file grow meanwhile.
+    m_error.clear();
     const QByteArray head = readHead();
     if (head.size() != qMin(m_size, kHeaderSize))
-        throw cannotOpen(m_path, m_error);
+        throw m_error.isEmpty() ? stillRecording(m_path) : cannotOpen(m_path, m_error);
 
     const qint64 length = qMax(m_size, kHeaderSize);
     const QByteArray header = WaveRepair::header(length);
