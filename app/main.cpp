@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
 
     // A second start only brings the running client to the front.
     SingleInstance instance(SingleInstance::defaultKey());
-    if (instance.notifyRunning())
+    if (instance.claim() != SingleInstance::Start::First)
         return 0;
 
     QApplication::setApplicationName(QStringLiteral("vorlan-client"));
@@ -37,7 +37,6 @@ int main(int argc, char *argv[])
 
     TDM dm;
     TMainFormRemoteClient window(&dm);
-    instance.listen();
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      [&window] { window.tray()->restore(); });
     window.FormCreate();

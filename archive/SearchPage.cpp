@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -344,7 +345,9 @@ void SearchPage::Button6Click()
             return;
         }
         const QString path = m_model->value(currentRow(), QStringLiteral("path")).toString();
-        if (path.isEmpty() || !QFile::exists(path))
+        // Nothing at all there: no message. A link, even a dangling one, is
+        // something, and the repair refuses it aloud.
+        if (path.isEmpty() || (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()))
             return;
         WaveRepair::repairFile(path);
         ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."));

@@ -1,10 +1,8 @@
 #include "archive/WaveRepair.h"
 
-#include "app/VorlanError.h"
+#include "archive/HeaderRepair.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace WaveRepair {
@@ -42,40 +40,29 @@ void MontaWave(QIODevice &d, int channels, int bitsPerSample, int samplesPerSeco
     put32(d, 0);
 }
 
+QByteArray header(qint64 length)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    MontaWave(buffer, 1, 8, 8000);
+    buffer.close();
+    qToLittleEndian(quint32(length - 8), bytes.data() + 4);
+    qToLittleEndian(quint32(length - 44), bytes.data() + 40);
+    return bytes;
+}
+
 QByteArray repaired(QByteArray content)
 {
     if (content.size() < 44)
         content.resize(44);
-    QBuffer buffer(&content);
-    buffer.open(QIODevice::ReadWrite);
-    MontaWave(buffer, 1, 8, 8000);
-    buffer.close();
-    qToLittleEndian(quint32(content.size() - 8), content.data() + 4);
-    qToLittleEndian(quint32(content.size() - 44), content.data() + 40);
+    content.replace(0, 44, header(content.size()));
     return content;
 }
 
 void repairFile(const QString &path)
 {
-    // Opened for writing as well (and never created): the replacement below
-    // needs only a writable folder, so it would rewrite a read-only recording.
-    QFile in(path);
-    if (!in.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        throw VorlanError(
-            QStringLiteral("Não foi possível abrir o arquivo %1: %2").arg(path, in.errorString()));
-    const QByteArray content = in.readAll();
-    in.close();
-
-    // The new content goes to a file beside it and replaces the recording
-    // only when complete, so a failed write never cuts the recording short.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw VorlanError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                              .arg(path, out.errorString()));
-    const QByteArray fixed = repaired(content);
-    if (out.write(fixed) != fixed.size() || !out.commit())
-        throw VorlanError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                              .arg(path, out.errorString()));
+    HeaderRepair(path).writeHeader();
 }
 
 } // namespace WaveRepair

@@ -12,11 +12,15 @@ namespace WaveRepair {
 // Writes the header of an empty file at the device's current position.
 void MontaWave(QIODevice &device, int channels, int bitsPerSample, int samplesPerSecond);
 
+// The header for a file of length bytes (at least 44, under 4 GiB).
+QByteArray header(qint64 length);
+
 // Rewrites the first 44 bytes of content with the header sized for it.
 QByteArray repaired(QByteArray content);
 
-// Repairs the file at path, replacing it atomically; throws VorlanError when
-// it cannot be read or written, leaving the file as it was.
+// Repairs the recording at path in place (see HeaderRepair); throws
+// VorlanError when it is no recording, cannot be written or is still being
+// recorded, leaving the file as it was.
 void repairFile(const QString &path);
 
 } // namespace WaveRepair

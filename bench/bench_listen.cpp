@@ -329,7 +329,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot bind the listeners\n");
         return 1;
     }
-    QObject::connect(&receiver, &AudioReceiver::clipWritten, &player, &WavePlayer::playFile);
+    QObject::connect(&receiver, &AudioReceiver::clipWritten, &player,
+                     [&player](const QString &, const QByteArray &wave) { player.playWave(wave); });
     qint64 started = -1;
     QObject::connect(&player, &WavePlayer::clipStarted, &app,
                      [&started] { started = g_clock.nsecsElapsed(); });

@@ -3,7 +3,8 @@
 #include "listen/AudioFileLocation.h"
 
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -90,7 +91,7 @@ void AudioReceiver::drain(QUdpSocket *socket)
             Q_EMIT datagramDropped();
             continue;
         }
-        Q_EMIT clipWritten(m_filePath);
+        Q_EMIT clipWritten(m_filePath, payload);
     } while (socket->hasPendingDatagrams() && !slice.hasExpired(kDrainSliceMs));
 }
 
@@ -110,10 +111,18 @@ bool AudioReceiver::writeFile(const QByteArray &payload) const
 {
     if (m_filePath.isEmpty())
         return false;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file (0600) beside TempAudioFile, renamed over it once whole: a
+    // link or pipe planted at the name is replaced, never written through,
+    // and no one else can read the clip.
+    QTemporaryFile clip(QFileInfo(m_filePath).absolutePath() + QStringLiteral("/.temp.wav-XXXXXX"));
+    if (!clip.open())
         return false;
-    const bool whole = file.write(payload) == payload.size();
-    file.close();
-    return whole && file.error() == QFile::NoError;
+    const bool whole = clip.write(payload) == payload.size() && clip.flush();
+    clip.close(); // Windows renames no open file
+    if (!whole || clip.error() != QFile::NoError)
+        return false;
+    if (!AudioFileLocation::replace(clip.fileName(), m_filePath))
+        return false;
+    clip.setAutoRemove(false);
+    return true;
 }

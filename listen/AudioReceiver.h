@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -7,8 +8,10 @@ class QUdpSocket;
 
 // The two audio listeners, UDPAudio (server 1) and UDPAudio2 (server 2): each
 // datagram, a whole wave file, replaces TempAudioFile and is announced with
-// clipWritten(). Nothing here is ever reported to the user: a datagram that
-// cannot be stored is dropped and the next one is handled as usual.
+// clipWritten(), bytes included, so that it is played as received and never
+// read back from a file others might swap. Nothing here is ever reported to
+// the user: a datagram that cannot be stored is dropped and the next one is
+// handled as usual.
 class AudioReceiver final : public QObject
 {
     Q_OBJECT
@@ -40,7 +43,7 @@ public:
     bool isActive(int server) const;
 
 Q_SIGNALS:
-    void clipWritten(const QString &path);
+    void clipWritten(const QString &path, const QByteArray &wave);
     // A datagram left unplayed (too large, unreadable or not stored); for
     // diagnostics only, never shown to the user.
     void datagramDropped();

@@ -46,7 +46,8 @@ ListeningSection::ListeningSection(QWidget *parentWidget, QObject *parent)
     connect(m_panel->btDesconecta, &QPushButton::clicked, this,
             &ListeningSection::btDesconectaClick);
     connect(m_request, &ControlRequest::finished, this, &ListeningSection::onRequestFinished);
-    connect(m_audio, &AudioReceiver::clipWritten, this, &ListeningSection::Play2);
+    connect(m_audio, &AudioReceiver::clipWritten, this,
+            [this](const QString &, const QByteArray &wave) { Play2(wave); });
 }
 
 QWidget *ListeningSection::panel() const
@@ -248,7 +249,7 @@ void ListeningSection::shutdown()
     m_player->stop();
 }
 
-void ListeningSection::Play2(const QString &fileName)
+void ListeningSection::Play2(const QByteArray &wave)
 {
-    m_player->playFile(fileName);
+    m_player->playWave(wave);
 }

@@ -5,7 +5,6 @@
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QFile>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QTimer>
@@ -44,16 +43,6 @@ void WavePlayer::setLingerMilliseconds(int milliseconds)
 qint64 WavePlayer::clipBytesLeft() const
 {
     return m_source->clipBytesLeft();
-}
-
-bool WavePlayer::playFile(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        stop();
-        return false;
-    }
-    return playWave(file.readAll());
 }
 
 bool WavePlayer::playWave(const QByteArray &wave)

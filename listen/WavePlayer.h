@@ -50,8 +50,6 @@ public:
     // Plays the wave file's bytes; false (and silence) when they are no
     // playable wave. Never reports anything to the user.
     bool playWave(const QByteArray &wave);
-    // Reads the file and plays it; false when it cannot be read or played.
-    bool playFile(const QString &fileName);
     void stop();
 
     // Whether an audio output exists; without one clips are decoded and dropped.

@@ -392,7 +392,7 @@ void TestArchiveCore::repairThatCannotWrite()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), original);
     }
-    // Even root cannot create the temporary file beside a /proc entry.
+    // Even root cannot write a /proc entry.
     QVERIFY(QFile::exists(QStringLiteral("/proc/self/cmdline")));
     QVERIFY_THROWS_EXCEPTION(VorlanError,
                              WaveRepair::repairFile(QStringLiteral("/proc/self/cmdline")));

@@ -1,7 +1,7 @@
 // A recording file of any length and content given a new A-law header, in
-// memory and through a real file in a temporary folder. A repaired file keeps
-// every byte after the header and always reads back as a playable wave when
-// it holds at least one sample.
+// memory and through a real file (with a second hard link) in a temporary
+// folder. A repaired file keeps every byte after the header and always reads
+// back as a playable wave when it holds at least one sample.
 #include "FuzzCheck.h"
 #include "archive/WaveRepair.h"
 #include "listen/WaveFile.h"
@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,14 +73,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkRepaired(content, fixed);
 
     const QString path = folder().filePath(QStringLiteral("recording.wav"));
+    const QString second = folder().filePath(QStringLiteral("second-name.wav"));
     {
         QFile file(path);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(file.write(content) == content.size());
     }
+    // The repair writes in place: a second name of the file sees the
+    // header too, and the file stays the same file.
+    QFile::remove(second);
+    FUZZ_CHECK(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData())
+               == 0);
+    struct stat before;
+    FUZZ_CHECK(::stat(QFile::encodeName(path).constData(), &before) == 0);
     WaveRepair::repairFile(path);
-    QFile file(path);
-    FUZZ_CHECK(file.open(QIODevice::ReadOnly));
-    FUZZ_CHECK(file.readAll() == fixed);
+    struct stat after;
+    FUZZ_CHECK(::stat(QFile::encodeName(second).constData(), &after) == 0);
+    FUZZ_CHECK(after.st_ino == before.st_ino && after.st_nlink == 2);
+    for (const QString &name : { path, second }) {
+        QFile file(name);
+        FUZZ_CHECK(file.open(QIODevice::ReadOnly));
+        FUZZ_CHECK(file.readAll() == fixed);
+    }
     return 0;
 }

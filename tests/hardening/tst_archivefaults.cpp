@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QVariant>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 int fixturePort()
@@ -43,6 +44,8 @@ private Q_SLOTS:
     void repairButtonFault_data();
     void repairButtonFault();
     void repairButtonVanishedFile();
+    void repairButtonNamesNoRecording_data();
+    void repairButtonNamesNoRecording();
     void exportFault_data();
     void exportFault();
 
@@ -150,7 +153,11 @@ void TestArchiveFaults::repairButtonFault_data()
 void TestArchiveFaults::repairButtonFault()
 {
     QFETCH(QString, fault);
-    const QByteArray original = QByteArray(44, 'h') + QByteArray(32 * 1024, char(0xD5));
+    // Written in place, the header can stop half-way only where the file
+    // grows: on a recording shorter than the header.
+    const QByteArray original = fault == QLatin1String("half-way")
+        ? QByteArray(20, 'h')
+        : QByteArray(44, 'h') + QByteArray(32 * 1024, char(0xD5));
     {
         QFile f(m_file);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -174,7 +181,7 @@ void TestArchiveFaults::repairButtonFault()
         if (!FileFault::setImmutable(m_file, true))
             QSKIP("the immutable flag needs root and a file system that keeps it");
     } else {
-        limit.emplace(original.size() / 2);
+        limit.emplace(30);
         QVERIFY(limit->ok());
     }
     QVERIFY(!user || user->ok());
@@ -216,6 +223,54 @@ void TestArchiveFaults::repairButtonVanishedFile()
     m_section->searchPage()->Button6Click();
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
     QVERIFY(entries().isEmpty());
+}
+
+void TestArchiveFaults::repairButtonNamesNoRecording_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to a recording")
+        << QStringLiteral("link") << QStringLiteral("é um link simbólico");
+    QTest::newRow("dangling link")
+        << QStringLiteral("dangling") << QStringLiteral("é um link simbólico");
+    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("é um pipe (FIFO)");
+}
+
+// A row whose path is not the recording itself: one clear message, no
+// success message, the window keeps answering and nothing on disk changes.
+void TestArchiveFaults::repairButtonNamesNoRecording()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString target = m_dir.filePath(QStringLiteral("alvo.wav"));
+    const QByteArray original = QByteArray(44, 'h') + QByteArray(1000, char(0xD5));
+    if (kind == QLatin1String("link")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(original), qint64(original.size()));
+    }
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(m_file).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(target, m_file));
+    m_storedPath = QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav");
+    storePath(m_file);
+    searchAll();
+    selectRecording();
+
+    m_section->searchPage()->Button6Click();
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.constFirst().contains(m_file), qPrintable(m_messages.constFirst()));
+    QVERIFY2(m_messages.constFirst().contains(reason), qPrintable(m_messages.constFirst()));
+    const QFileInfo after(m_file);
+    QCOMPARE(after.isSymLink(), kind != QLatin1String("fifo"));
+    if (kind == QLatin1String("link")) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
 }
 
 void TestArchiveFaults::exportFault_data()

@@ -51,27 +51,36 @@ void TestRepairFaults::repairFault_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("fails");
+    QTest::addColumn<int>("length");
+    constexpr int kLong = 64 * 1024;
     // The control row shows that the setup alone does not make repairs fail.
-    QTest::newRow("control: writable file, unprivileged") << QStringLiteral("control") << false;
-    QTest::newRow("read-only file") << QStringLiteral("read-only file") << true;
-    QTest::newRow("unreadable file") << QStringLiteral("unreadable file") << true;
-    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << true;
-    QTest::newRow("immutable file") << QStringLiteral("immutable file") << true;
-    QTest::newRow("immutable folder") << QStringLiteral("immutable folder") << true;
-    QTest::newRow("vanished file") << QStringLiteral("vanished") << true;
-    QTest::newRow("folder in place of the file") << QStringLiteral("folder") << true;
-    QTest::newRow("write fails half-way") << QStringLiteral("half-way") << true;
+    QTest::newRow("control: writable file, unprivileged")
+        << QStringLiteral("control") << false << kLong;
+    QTest::newRow("read-only file") << QStringLiteral("read-only file") << true << kLong;
+    QTest::newRow("unreadable file") << QStringLiteral("unreadable file") << true << kLong;
+    // The header is written in place: the folder plays no part.
+    QTest::newRow("read-only folder") << QStringLiteral("read-only folder") << false << kLong;
+    QTest::newRow("immutable file") << QStringLiteral("immutable file") << true << kLong;
+    QTest::newRow("immutable folder") << QStringLiteral("immutable folder") << false << kLong;
+    QTest::newRow("vanished file") << QStringLiteral("vanished") << true << kLong;
+    QTest::newRow("folder in place of the file") << QStringLiteral("folder") << true << kLong;
+    // Only a file shorter than the header grows, so only there can the
+    // write stop half-way (the size limit is set between the two lengths).
+    QTest::newRow("write fails half-way") << QStringLiteral("half-way") << true << 20;
+    QTest::newRow("control: short file grows to the header")
+        << QStringLiteral("short") << false << 20;
 }
 
 void TestRepairFaults::repairFault()
 {
     QFETCH(QString, fault);
     QFETCH(bool, fails);
+    QFETCH(int, length);
     m_folder = m_dir.filePath(fault);
     m_file = m_folder + QStringLiteral("/ramal2001.wav");
     QVERIFY(QDir().mkpath(m_folder));
-    // 64 KiB of samples behind a header the player cannot read.
-    QByteArray original(64 * 1024, Qt::Uninitialized);
+    // Samples behind a header the player cannot read.
+    QByteArray original(length, Qt::Uninitialized);
     QRandomGenerator rng(2001);
     for (char &c : original)
         c = char(rng.bounded(256));
@@ -106,7 +115,7 @@ void TestRepairFaults::repairFault()
         QVERIFY(QFile::remove(m_file));
         QVERIFY(QDir().mkpath(m_file));
     } else if (fault == QLatin1String("half-way")) {
-        sizeLimit = original.size() / 2;
+        sizeLimit = 30;
         unprivileged = false;
     }
     const QStringList before = QDir(m_folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
@@ -141,8 +150,8 @@ void TestRepairFaults::repairFault()
         QFile f(m_file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray repaired = f.readAll();
-        QCOMPARE(repaired.size(), original.size());
-        QCOMPARE(qFromLittleEndian<quint32>(repaired.constData() + 40), quint32(64 * 1024 - 44));
+        QCOMPARE(repaired.size(), qMax(length, 44));
+        QCOMPARE(repaired.left(44), WaveRepair::header(qMax(length, 44)));
         QCOMPARE(repaired.mid(44), original.mid(44));
         return;
     }

@@ -326,7 +326,7 @@ void TestLiveAudio::playerRejectsUnplayable()
     WavePlayer player;
     QSignalSpy played(&player, &WavePlayer::clipStarted);
     QVERIFY(!player.playWave(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16)));
-    QVERIFY(!player.playFile(m_dir.path() + QStringLiteral("/nothing.wav")));
+    QVERIFY(!player.playWave(QByteArray()));
     QCOMPARE(played.count(), 0);
     QVERIFY(player.playWave(WaveBuilder::alawOfSize(44 + 8000)));
     QCOMPARE(played.count(), 1);

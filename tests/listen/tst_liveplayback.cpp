@@ -186,7 +186,7 @@ void TestLivePlayback::endingSilencesAtOnce_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("stop") << QStringLiteral("stop");
     QTest::newRow("unplayable wave") << QStringLiteral("garbage");
-    QTest::newRow("unreadable file") << QStringLiteral("no file");
+    QTest::newRow("empty clip") << QStringLiteral("empty");
 }
 
 void TestLivePlayback::endingSilencesAtOnce()
@@ -201,7 +201,7 @@ void TestLivePlayback::endingSilencesAtOnce()
     else if (how == QLatin1String("garbage"))
         QVERIFY(!m_player->playWave(QByteArray("RIFF\x10\0\0\0WAVEjunk", 16)));
     else
-        QVERIFY(!m_player->playFile(QStringLiteral("/nonexistent/vorlan/temp.wav")));
+        QVERIFY(!m_player->playWave(QByteArray()));
     QVERIFY(!m_player->isStreaming());
     QTRY_VERIFY_WITH_TIMEOUT(recordedUntil(at + 900 * kMs), 5000);
 
@@ -243,7 +243,8 @@ void TestLivePlayback::streamOverUdpIsHeardWithoutHoles()
     probe.close();
     receiver.setPorts(port, 0);
     QVERIFY(receiver.activate());
-    connect(&receiver, &AudioReceiver::clipWritten, m_player.get(), &WavePlayer::playFile);
+    connect(&receiver, &AudioReceiver::clipWritten, m_player.get(),
+            [this](const QString &, const QByteArray &wave) { m_player->playWave(wave); });
     QSignalSpy played(m_player.get(), &WavePlayer::clipStarted);
 
     constexpr int kClips = 6;
