@@ -146,12 +146,14 @@ void TMainFormRemoteClient::runSteps(int &step)
     store.createKey();
     readSettings();
 
+    readDatabaseTls();
+
     step = 8;
-    if (m_archive->connectDatabase())
+    QString failure;
+    if (m_archive->connectDatabase(&failure))
         m_log->add(QStringLiteral("Conectando ao bando de dados."));
     else
-        m_log->add(
-            QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações."));
+        m_log->add(failure);
 
     step = 9;
     const QDate today = QDate::currentDate();
@@ -239,6 +241,25 @@ void TMainFormRemoteClient::readSettings()
     m_archive->setUser(text("UserBD")); // 31
     m_archive->setPassword(text("SenhaBD")); // 32
     m_archive->setDatabaseName(text("NomeBanco")); // 33
+}
+
+void TMainFormRemoteClient::readDatabaseTls()
+{
+    // Optional values that older stores lack: read after the fixed sequence,
+    // and nothing here may end the start-up. A value that cannot be read as
+    // text is taken as set, so that TLS fails closed.
+    const SettingsStore store;
+    auto read = [&](const char *name) {
+        try {
+            return store.read(QString::fromLatin1(name));
+        } catch (const VorlanError &) {
+            return QStringLiteral("?");
+        }
+    };
+    const QString tls = read("TLSBD");
+    const QString caFile = read("TLSCABD");
+    m_archive->setTls(tls, caFile);
+    m_settings->loadTls(m_archive->tlsEnabled(), caFile);
 }
 
 void TMainFormRemoteClient::closeEvent(QCloseEvent *event)

@@ -49,6 +49,7 @@ private:
     void buildPrincipal(QWidget *page);
     void runSteps(int &step);
     void readSettings();
+    void readDatabaseTls();
     void FormDestroy();
 
     TDM *m_dm;

@@ -4,6 +4,7 @@
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
+#include "settings/Conversions.h"
 
 #include <QLoggingCategory>
 
@@ -60,13 +61,40 @@ void ArchiveSection::setDatabaseName(const QString &name)
     m_db->setDatabaseName(name);
 }
 
-bool ArchiveSection::connectDatabase()
+void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)
+{
+    bool on = false;
+    if (!tlsbd.trimmed().isEmpty()) {
+        try {
+            on = Conversions::toBoolean(tlsbd);
+        } catch (const VorlanError &) {
+            on = true;
+        }
+    }
+    m_db->setTls(on, tlscabd);
+}
+
+bool ArchiveSection::tlsEnabled() const
+{
+    return m_db->tlsEnabled();
+}
+
+bool ArchiveSection::connectDatabase(QString *logLine)
 {
     try {
         m_db->connect();
         return true;
     } catch (const VorlanError &e) {
         qCWarning(lcArchive).noquote() << e.message();
+        if (logLine) {
+            const QString fixed = RecordingsDb::connectErrorText();
+            if (!m_db->tlsEnabled())
+                *logLine = fixed;
+            else if (e.message().startsWith(fixed))
+                *logLine = e.message();
+            else
+                *logLine = fixed + QLatin1Char(' ') + e.message();
+        }
         return false;
     }
 }

@@ -30,8 +30,15 @@ public:
     void setPassword(const QString &password);
     void setDatabaseName(const QString &name);
 
-    // Step 8: true when connected (the caller logs the outcome).
-    bool connectDatabase();
+    // The optional TLSBD and TLSCABD as stored. TLSBD empty is off; a text
+    // that is no Boolean counts as on, so a typo never sends the password in
+    // clear.
+    void setTls(const QString &tlsbd, const QString &tlscabd);
+    bool tlsEnabled() const;
+
+    // Step 8: true when connected (the caller logs the outcome). On failure
+    // *logLine gets the event log's line, with the reason when TLS is on.
+    bool connectDatabase(QString *logLine = nullptr);
     // Step 9: Data and Data1.
     void setSearchDates(const QDate &from, const QDate &to);
     void close();

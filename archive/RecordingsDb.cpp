@@ -3,7 +3,10 @@
 #include "app/VorlanError.h"
 #include "archive/ResultStream.h"
 
+#include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <mysql.h>
 
 RecordingsDb::RecordingsDb(const QString &connectionName)
     : m_connectionName(connectionName)
@@ -42,9 +45,68 @@ void RecordingsDb::setTimeoutSeconds(int seconds)
     m_timeoutSeconds = seconds;
 }
 
+void RecordingsDb::setTls(bool enabled, const QString &caFile)
+{
+    m_tls = enabled;
+    m_caFile = caFile;
+}
+bool RecordingsDb::tlsEnabled() const
+{
+    return m_tls;
+}
+
+QString RecordingsDb::connectErrorText()
+{
+    return QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações.");
+}
+
 QSqlDatabase RecordingsDb::database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+namespace {
+
+// The CA file is named by the settings: a FIFO or a device there would hold
+// the connect (and the window) forever, and a huge file all of memory.
+void checkCaFile(const QString &path)
+{
+    constexpr qint64 kMaxCaFileBytes = 4 * 1024 * 1024;
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw VorlanError(QStringLiteral("O certificado CA não existe: ") + path);
+    if (!info.isFile() || info.size() > kMaxCaFileBytes)
+        throw VorlanError(QStringLiteral("O certificado CA não é um arquivo comum: ") + path);
+}
+
+// Whether the connection Qt's driver opened is encrypted.
+bool usesTls(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the type by its struct tag or by the typedef, as it was built.
+    const char *type = handle.typeName();
+    if (qstrcmp(type, "st_mysql*") != 0 && qstrcmp(type, "MYSQL*") != 0)
+        return false;
+    MYSQL *mysql = *static_cast<MYSQL *const *>(handle.constData());
+    return mysql && mysql_get_ssl_cipher(mysql);
+}
+
+} // namespace
+
+QString RecordingsDb::tlsHostName() const
+{
+    // Qt's driver (6.4) has no option that makes TLS mandatory or checks the
+    // host name, but MariaDB's client library reads a host of "key=value;"
+    // pairs as connection options. Braces quote each value; a '}' cannot be
+    // quoted reliably, so such a value is refused rather than cut.
+    for (const QString &value : { m_host, m_caFile }) {
+        if (value.contains(QLatin1Char('}')) || value.contains(QChar(0)))
+            throw VorlanError(QStringLiteral("Caractere não suportado com TLS em: ") + value);
+    }
+    QString host = QStringLiteral("host={") + m_host + QStringLiteral("};ssl-verify-server-cert=1");
+    if (!m_caFile.isEmpty())
+        host += QStringLiteral(";ssl-ca={") + m_caFile + QLatin1Char('}');
+    return host;
 }
 
 void RecordingsDb::connect()
@@ -53,7 +115,17 @@ void RecordingsDb::connect()
     if (!db.isValid())
         throw VorlanError(QStringLiteral("O driver QMYSQL não está disponível."));
     db.close();
-    db.setHostName(m_host);
+    if (m_tls) {
+        try {
+            if (!m_caFile.isEmpty())
+                checkCaFile(m_caFile);
+            db.setHostName(tlsHostName());
+        } catch (const VorlanError &e) {
+            throw VorlanError(connectErrorText() + QLatin1Char(' ') + e.message());
+        }
+    } else {
+        db.setHostName(m_host);
+    }
     db.setPort(m_port);
     db.setUserName(m_user);
     db.setPassword(m_password);
@@ -66,10 +138,23 @@ void RecordingsDb::connect()
                          + QString::number(m_timeoutSeconds * 6)
                          + QStringLiteral(";MYSQL_OPT_WRITE_TIMEOUT=") + t);
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QSqlError error = db.lastError();
+        const QString text = error.text();
         db.close();
+        if (m_tls) {
+            const QString reason = error.databaseText().trimmed();
+            throw VorlanError(connectErrorText() + QLatin1Char(' ')
+                              + (reason.isEmpty() ? text.trimmed() : reason));
+        }
         throw VorlanError(text.isEmpty() ? QStringLiteral("Falha ao conectar ao banco de dados.")
                                          : text);
+    }
+    // A client library that ignored the demands above must not leave a
+    // plain-text connection behind.
+    if (m_tls && !usesTls(db)) {
+        db.close();
+        throw VorlanError(connectErrorText()
+                          + QStringLiteral(" A conexão com o servidor não usa TLS."));
     }
 }
 
@@ -120,8 +205,10 @@ QSqlQuery RecordingsDb::tryExec(const QString &text, const QVariantMap &values,
         return query;
     const QSqlError e = query.lastError();
     const QString code = e.nativeErrorCode();
-    // 2006 "server has gone away", 2013 "lost connection during query".
-    *connectionLost = code == QLatin1String("2006") || code == QLatin1String("2013");
+    // 2006 "server has gone away", 2013 "lost connection during query", and
+    // over TLS 2026, the channel broken under the statement.
+    *connectionLost = code == QLatin1String("2006") || code == QLatin1String("2013")
+        || code == QLatin1String("2026");
     const QString error = e.text();
     throw VorlanError(error.trimmed().isEmpty() ? QStringLiteral("Erro no banco de dados.")
                                                 : error);

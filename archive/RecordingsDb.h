@@ -28,8 +28,17 @@ public:
     void setDatabaseName(const QString &name);
     // Seconds a connect, read or write may take before it fails.
     void setTimeoutSeconds(int seconds);
+    // TLS on every connect, never falling back to plain text. The server's
+    // certificate and host name are checked against caFile, or against the
+    // system's trusted authorities when it is empty.
+    void setTls(bool enabled, const QString &caFile = {});
+    bool tlsEnabled() const;
 
-    // Throws VorlanError with the driver's text on failure.
+    // The event log's line for a failed connection.
+    static QString connectErrorText();
+
+    // Throws VorlanError with the driver's text on failure; with TLS on, the
+    // text is connectErrorText() followed by the reason.
     void connect();
     bool isConnected() const;
     void disconnect();
@@ -49,6 +58,9 @@ public:
 private:
     // Throws VorlanError; *connectionLost tells that the server dropped it.
     QSqlQuery tryExec(const QString &text, const QVariantMap &values, bool *connectionLost) const;
+    // The host name with the TLS demands, as the client library reads it;
+    // throws VorlanError when the settings cannot be passed safely.
+    QString tlsHostName() const;
 
     QString m_connectionName;
     QString m_host;
@@ -57,5 +69,7 @@ private:
     QString m_password;
     QString m_databaseName;
     int m_timeoutSeconds = 5;
+    bool m_tls = false;
+    QString m_caFile;
     std::function<void()> m_beforeStatement;
 };

@@ -140,8 +140,9 @@ struct ResultStream::Private
             code = mysql_errno(mysql);
             text = QString::fromUtf8(mysql_error(mysql));
         }
+        // Over TLS a dropped connection reports 2026 (TLS/SSL error).
         if (connectionLost)
-            *connectionLost = code == 2006 || code == 2013;
+            *connectionLost = code == 2006 || code == 2013 || code == 2026;
         if (text.trimmed().isEmpty())
             text = QStringLiteral("Erro no banco de dados.");
         throw VorlanError(text);

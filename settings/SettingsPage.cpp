@@ -42,6 +42,7 @@ constexpr EditorEntry kEditors[] = {
     { "edUserBD", "UserBD", "Usuário", true },
     { "edSenhaBD", "SenhaBD", "Senha", true },
     { "edNomeBanco", "NomeBanco", "Nome do Banco", true },
+    { "edTLSCABD", "TLSCABD", "Certificado CA", true },
     { "edPathGrava", "PathGravacoes", "", false },
 };
 
@@ -118,6 +119,21 @@ SettingsPage::SettingsPage(QWidget *parent)
         bdForm->addRow(QString::fromUtf8(entryOf(editorName)->caption),
                        addEditor(banco, editorName));
     }
+    // Optional TLS to the server, stored as the database editors store.
+    m_cbTLSBD = new QCheckBox(QStringLiteral("Conexão com TLS"), banco);
+    named(m_cbTLSBD, QStringLiteral("cbTLSBD"));
+    bdForm->addRow(m_cbTLSBD);
+    bdForm->addRow(QString::fromUtf8(entryOf(QStringLiteral("edTLSCABD"))->caption),
+                   addEditor(banco, QStringLiteral("edTLSCABD")));
+    connect(m_cbTLSBD, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        ErrorReport::guarded([&] {
+            SettingsStore(SettingsStore::databaseKey(m_versionClass))
+                .write(QStringLiteral("TLSBD"),
+                       on ? QStringLiteral("True") : QStringLiteral("False"), false);
+        });
+    });
     grid->addWidget(banco, 1, 1);
 
     auto *gravacoes = new QGroupBox(QStringLiteral("Selecione o diretório das gravações"), this);
@@ -147,6 +163,14 @@ QLineEdit *SettingsPage::addEditor(QWidget *group, const QString &name, bool upp
             editorChange(ed);
     });
     return ed;
+}
+
+void SettingsPage::loadTls(bool enabled, const QString &caFile)
+{
+    m_loading = true;
+    m_cbTLSBD->setChecked(enabled);
+    editor(QStringLiteral("edTLSCABD"))->setText(caFile);
+    m_loading = false;
 }
 
 QLineEdit *SettingsPage::editor(const QString &editorName) const

@@ -25,8 +25,12 @@ public:
     // change would. A failed write throws (and ends the start-up sequence).
     void load(const QString &editorName, const QString &text);
 
+    // The optional TLS values as start-up read them; shown without storing.
+    void loadTls(bool enabled, const QString &caFile);
+
     QLineEdit *editor(const QString &editorName) const;
     QCheckBox *cbIniciaWindows() const { return m_cbIniciaWindows; }
+    QCheckBox *cbTLSBD() const { return m_cbTLSBD; }
 
     // The group "Canais", filled by the chat endpoints editor.
     QGroupBox *channelsGroup() const { return m_channelsGroup; }
@@ -42,6 +46,7 @@ private:
 
     QList<QLineEdit *> m_editors;
     QCheckBox *m_cbIniciaWindows = nullptr;
+    QCheckBox *m_cbTLSBD = nullptr;
     QGroupBox *m_channelsGroup = nullptr;
     int m_versionClass = 0;
     bool m_loading = false;

@@ -5,6 +5,9 @@
 #   server.sh stop DIR
 # A started server's port is written to DIR/port.
 # VORLAN_MARIADB_POOL sets the InnoDB buffer pool (default 32M).
+# VORLAN_MARIADB_TLS names a folder with ca.pem, server.pem and server.key:
+# the server then offers TLS with that certificate.
+# VORLAN_MARIADB_BIND sets the listening addresses (default 127.0.0.1).
 set -eu
 # mariadbd lives in /usr/sbin, which a normal user's PATH may lack.
 PATH="$PATH:/usr/sbin:/sbin"
@@ -41,9 +44,14 @@ start)
             --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1
         fresh=1
     fi
+    set --
+    if [ -n "${VORLAN_MARIADB_TLS:-}" ]; then
+        tls=$(cd "$VORLAN_MARIADB_TLS" && pwd)
+        set -- --ssl-ca="$tls/ca.pem" --ssl-cert="$tls/server.pem" --ssl-key="$tls/server.key"
+    fi
     # --user keeps mariadbd willing to run when started as root.
-    mariadbd --no-defaults --datadir="$dir/data" --socket="$sock" --pid-file="$pidfile" \
-        --bind-address=127.0.0.1 --port="$port" --lower-case-table-names=1 \
+    mariadbd --no-defaults "$@" --datadir="$dir/data" --socket="$sock" --pid-file="$pidfile" \
+        --bind-address="${VORLAN_MARIADB_BIND:-127.0.0.1}" --port="$port" --lower-case-table-names=1 \
         --user="$(id -un)" --skip-name-resolve --log-error="$dir/error.log" \
         --innodb-buffer-pool-size="${VORLAN_MARIADB_POOL:-32M}" --innodb-log-file-size=16M \
         --character-set-server=latin1 --collation-server=latin1_swedish_ci \

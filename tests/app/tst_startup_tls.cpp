@@ -1,0 +1,143 @@
+#include "app/ErrorReport.h"
+#include "app/EventLog.h"
+#include "app/MainFormRemoteClient.h"
+#include "listen/ListeningSection.h"
+#include "monitor/TDM.h"
+#include "settings/SettingsPage.h"
+#include "settings/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+quint16 freeUdpPort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::AnyIPv4, 0);
+    return s.localPort();
+}
+
+const QString kFailed
+    = QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações.");
+
+} // namespace
+
+// The optional TLS values at start-up: read after the fixed sequence, never
+// ending it, shown on the settings page, and giving the reason of a refused
+// connection in the event log only when TLS is on.
+class TstStartupTls : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_store;
+    QStringList m_errors;
+
+    void writeCompleteStore()
+    {
+        const SettingsStore s;
+        const QList<QPair<const char *, QString>> values = {
+            { "IPServidor", QStringLiteral("127.0.0.1") },
+            { "UsuarioClient", QStringLiteral("SUP") },
+            { "PortaServidorChat", QString::number(freeUdpPort()) },
+            { "PortaStatus", QStringLiteral("9") },
+            { "PortaStatus2", QStringLiteral("9") },
+            { "PortaServidor", QStringLiteral("9") },
+            { "PortaServidor2", QStringLiteral("9") },
+            { "IniWin", QStringLiteral("False") },
+            { "HabTempoMax", QStringLiteral("-1") },
+            { "HabTempoOcioso", QStringLiteral("0") },
+            { "TempoMax", QStringLiteral("00:05:00") },
+            { "TempoOcioso", QStringLiteral("2") },
+            { "PathGravacoes", QStringLiteral("/tmp") },
+            { "IPLocal", QStringLiteral("127.0.0.1") },
+            { "HostBD", QStringLiteral("127.0.0.1") },
+            { "PortaBD", QStringLiteral("1") }, // nobody listens there
+            { "UserBD", QStringLiteral("u") },
+            { "SenhaBD", QStringLiteral("p") },
+            { "NomeBanco", QStringLiteral("vorlan") },
+        };
+        for (const auto &v : values)
+            s.write(QString::fromLatin1(v.first), v.second);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store
+            = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' '))
+                             + QStringLiteral(".ini"));
+        SettingsStore::setLocationOverride(SettingsStore::Key::Main, m_store);
+        m_errors.clear();
+        ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });
+    }
+
+    void optionalValues_data()
+    {
+        QTest::addColumn<QVariant>("tlsbd"); // invalid: absent
+        QTest::addColumn<QString>("tlscabd");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("logLine"); // a trailing '*' stands for the driver's reason
+
+        QTest::newRow("absent") << QVariant() << QString() << false << kFailed;
+        QTest::newRow("empty") << QVariant(QString()) << QString() << false << kFailed;
+        QTest::newRow("False with a CA") << QVariant(QStringLiteral("False"))
+                                         << QStringLiteral("/nowhere/ca.pem") << false << kFailed;
+        QTest::newRow("True, missing CA")
+            << QVariant(QStringLiteral("True")) << QStringLiteral("/nowhere/ca.pem") << true
+            << kFailed + QStringLiteral(" O certificado CA não existe: /nowhere/ca.pem");
+        QTest::newRow("True, server down") << QVariant(QStringLiteral("True")) << QString() << true
+                                           << kFailed + QStringLiteral(" *");
+        QTest::newRow("not a Boolean") << QVariant(QStringLiteral("sim")) << QString() << true
+                                       << kFailed + QStringLiteral(" *");
+        QTest::newRow("not text") << QVariant(
+            QStringList { QStringLiteral("a"), QStringLiteral("b") })
+                                  << QString() << true << kFailed + QStringLiteral(" *");
+    }
+
+    void optionalValues()
+    {
+        QFETCH(QVariant, tlsbd);
+        QFETCH(QString, tlscabd);
+        QFETCH(bool, on);
+        QFETCH(QString, logLine);
+        writeCompleteStore();
+        {
+            QSettings raw(m_store, QSettings::IniFormat);
+            if (tlsbd.isValid())
+                raw.setValue(QStringLiteral("TLSBD"), tlsbd);
+            if (!tlscabd.isEmpty())
+                raw.setValue(QStringLiteral("TLSCABD"), tlscabd);
+        }
+        TDM dm;
+        TMainFormRemoteClient w(&dm);
+        w.listening()->setAudioPorts(freeUdpPort(), freeUdpPort());
+        QCOMPARE(w.FormCreate(), 16);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+
+        const QString line = w.eventLog()->messages().value(0);
+        if (logLine.endsWith(QLatin1Char('*'))) {
+            QVERIFY2(line.startsWith(logLine.chopped(1)), qPrintable(line));
+            QVERIFY2(line.size() > logLine.size(), qPrintable(line));
+        } else {
+            QCOMPARE(line, logLine);
+        }
+
+        SettingsPage *page = w.settingsPage();
+        QCOMPARE(page->cbTLSBD()->isChecked(), on);
+        QCOMPARE(page->editor(QStringLiteral("edTLSCABD"))->text(), tlscabd);
+        // Reading them wrote nothing: an absent value stays absent.
+        const QSettings raw(m_store, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("TLSBD")), tlsbd);
+        QCOMPARE(raw.contains(QStringLiteral("TLSCABD")), !tlscabd.isEmpty());
+    }
+};
+
+QTEST_MAIN(TstStartupTls)
+#include "tst_startup_tls.moc"
