@@ -8,6 +8,7 @@
 #include <new>
 
 #ifndef Q_OS_WIN
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,42 +25,49 @@ qint64 LoadedRecording::durationMs() const
 }
 
 namespace {
-// The file's bytes, or nothing when the path names no regular file, a
-// symbolic link, or a file too large for memory.
-std::optional<QByteArray> readRegularFile(const QString &path)
+using Status = LoadedRecording::Status;
+
+// The file's bytes when the path names a regular file (not through a
+// symbolic link) of at most the limit; else why not.
+Status readRegularFile(const QString &path, QByteArray *bytes)
 {
 #ifdef Q_OS_WIN
     const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile() || info.size() > RecordingLoader::kMaxFileBytes)
-        return std::nullopt;
+    if (!info.exists() && !info.isSymLink())
+        return Status::Missing;
+    if (info.isSymLink() || !info.isFile())
+        return Status::Refused;
+    if (info.size() > RecordingLoader::kMaxFileBytes)
+        return Status::Foreign;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return Status::Missing;
 #else
     // O_NONBLOCK: a FIFO put in the recording's place must not hang the loader.
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::Refused;
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size > RecordingLoader::kMaxFileBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::nullopt;
+        return Status::Refused;
+    }
+    if (st.st_size > RecordingLoader::kMaxFileBytes) {
+        ::close(fd);
+        return Status::Foreign;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return std::nullopt;
+        return Status::Refused;
     }
 #endif
     // Read at most the limit, even should the file grow meanwhile.
-    QByteArray bytes = file.read(RecordingLoader::kMaxFileBytes);
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    *bytes = file.read(RecordingLoader::kMaxFileBytes);
+    return file.error() == QFileDevice::NoError ? Status::Decoded : Status::Foreign;
 }
 } // namespace
 
@@ -68,9 +76,11 @@ namespace RecordingLoader {
 LoadedRecording decode(const QByteArray &wave, int peakColumns)
 {
     LoadedRecording result;
+    result.status = Status::Foreign;
     const auto clip = WaveFile::parse(wave);
     if (!clip)
         return result;
+    result.status = Status::Decoded;
     result.pcm = WaveFile::toPcm16(*clip);
     result.sampleRate = clip->sampleRate;
     result.channels = clip->channels;
@@ -82,13 +92,18 @@ LoadedRecording decode(const QByteArray &wave, int peakColumns)
 
 LoadedRecording load(const QString &path, int peakColumns)
 {
+    LoadedRecording result;
     try {
-        const auto bytes = readRegularFile(path);
-        return bytes ? decode(*bytes, peakColumns) : LoadedRecording {};
+        QByteArray bytes;
+        result.status = readRegularFile(path, &bytes);
+        if (result.status == Status::Decoded)
+            result = decode(bytes, peakColumns);
     } catch (const std::bad_alloc &) {
         // Too large for the memory left: the media player may still stream it.
-        return {};
+        result = {};
+        result.status = Status::Foreign;
     }
+    return result;
 }
 
 } // namespace RecordingLoader

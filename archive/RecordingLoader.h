@@ -8,6 +8,14 @@
 // thread: its samples as interleaved 16-bit PCM and its waveform peaks.
 struct LoadedRecording
 {
+    enum class Status {
+        Decoded,
+        Foreign, // a regular file in a format not decoded here, or too large
+        Missing,
+        Refused, // a symbolic link, a folder, a FIFO or a device: never opened
+    };
+
+    Status status = Status::Missing;
     bool decoded = false;
     QByteArray pcm;
     int sampleRate = 0;
@@ -25,7 +33,7 @@ constexpr qint64 kMaxFileBytes = 128 * 1024 * 1024;
 
 // Reads path (a regular file, not through a symbolic link, at most
 // kMaxFileBytes) and decodes it when it is a WAVE the parser knows;
-// decoded is false (and nothing else set) otherwise.
+// otherwise only the status is set.
 LoadedRecording load(const QString &path, int peakColumns);
 
 // The same for bytes already in memory.

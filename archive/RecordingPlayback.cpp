@@ -83,6 +83,12 @@ void RecordingPlayback::open(const QString &location, int peakColumns, bool auto
 
 void RecordingPlayback::takeLoaded(const LoadedRecording &recording)
 {
+    if (recording.status == LoadedRecording::Status::Refused) {
+        // Not a plain file: the media player would follow the link or hang
+        // on the FIFO, so it plays nothing, as a location that cannot open.
+        Q_EMIT loaded(false);
+        return;
+    }
     if (!recording.decoded) {
         handToMediaPlayer();
         return;
