@@ -127,6 +127,8 @@ qint64 RecordingPlayback::position() const
 {
     if (!m_decoded)
         return m_media->position();
+    if (m_state == State::Stopped && m_stream->isFinished())
+        return duration();
     qint64 frame = m_stream->sourceFrame();
     if (m_sink && m_sinkStarted) {
         // What the sink still holds has been read but not heard; only what

@@ -28,7 +28,9 @@ public:
     enum class State { Stopped, Playing, Paused };
     Q_ENUM(State)
 
-    static constexpr qint64 kSinkBufferMicroseconds = 100000;
+    // Enough to ride out a busy machine; a seek may let this much of the old
+    // place be heard, and the position shown allows for it.
+    static constexpr qint64 kSinkBufferMicroseconds = 200000;
     static constexpr int kTickMs = 40;
 
     explicit RecordingPlayback(QObject *parent = nullptr);
