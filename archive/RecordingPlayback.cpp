@@ -12,7 +12,54 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 Q_LOGGING_CATEGORY(lcPlayback, "vorlan.archive.playback")
+
+namespace {
+// Lowers the priority of the pool thread that decodes, for as long as it
+// does: on a busy machine the window's own thread must win the processor.
+class BackgroundPriority final
+{
+public:
+    BackgroundPriority()
+    {
+#ifdef Q_OS_WIN
+        m_before = GetThreadPriority(GetCurrentThread());
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+        // On Linux a nice value belongs to the thread named by its id.
+        m_before = getpriority(PRIO_PROCESS, id_t(gettid()));
+        setpriority(PRIO_PROCESS, id_t(gettid()), qMin(m_before + 5, 19));
+#endif
+    }
+    ~BackgroundPriority()
+    {
+#ifdef Q_OS_WIN
+        SetThreadPriority(GetCurrentThread(), m_before);
+#else
+        // Raising it back may be refused without privileges; the pool
+        // thread then stays polite, which is harmless.
+        setpriority(PRIO_PROCESS, id_t(gettid()), m_before);
+#endif
+    }
+    Q_DISABLE_COPY_MOVE(BackgroundPriority)
+
+private:
+    int m_before = 0;
+};
+
+LoadedRecording loadPolitely(const QString &path, int peakColumns)
+{
+    const BackgroundPriority background;
+    return RecordingLoader::load(path, peakColumns);
+}
+} // namespace
 
 RecordingPlayback::RecordingPlayback(QObject *parent)
     : QObject(parent)
@@ -77,8 +124,7 @@ void RecordingPlayback::open(const QString &location, int peakColumns, bool auto
         m_loading = false;
         takeLoaded(m_watcher->result());
     });
-    m_watcher->setFuture(
-        QtConcurrent::run(&RecordingLoader::load, m_source.toLocalFile(), peakColumns));
+    m_watcher->setFuture(QtConcurrent::run(&loadPolitely, m_source.toLocalFile(), peakColumns));
 }
 
 void RecordingPlayback::takeLoaded(const LoadedRecording &recording)

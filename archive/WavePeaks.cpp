@@ -1,6 +1,6 @@
 #include "archive/WavePeaks.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace WavePeaks {
 
@@ -17,10 +17,14 @@ QList<quint16> compute(const qint16 *samples, qint64 frames, int channels, int c
         qint64 end = qMax(first + 1, frames * (c + 1) / columns);
         first *= channels;
         end = qMin(total, end * channels);
-        int loudest = 0;
-        for (qint64 i = first; i < end; ++i)
-            loudest = qMax(loudest, std::abs(int(samples[i])));
-        peaks[c] = quint16(loudest);
+        // Separate lowest and highest: a loop the compiler turns into vector code.
+        qint16 lowest = 0;
+        qint16 highest = 0;
+        for (qint64 i = first; i < end; ++i) {
+            lowest = std::min(lowest, samples[i]);
+            highest = std::max(highest, samples[i]);
+        }
+        peaks[c] = quint16(std::max(int(highest), -int(lowest)));
     }
     return peaks;
 }
