@@ -122,6 +122,10 @@ void TPlay2Form::buildControls(QWidget *area, QVBoxLayout *layout)
                        QStringLiteral("Avança 10 segundos (seta para a direita)"), area);
     m_time = named(new QLabel(QStringLiteral("00:00:00 / 00:00:00"), area), "lbTempo");
     m_time->setTextFormat(Qt::PlainText);
+    // Narrow buttons: the time must fit beside them in the window's fixed width.
+    m_voltar->setFixedWidth(50);
+    m_avancar->setFixedWidth(50);
+    m_playPause->setFixedWidth(64);
     transport->addWidget(m_voltar);
     transport->addWidget(m_playPause);
     transport->addWidget(m_avancar);
