@@ -1,18 +1,23 @@
 #include "archive/Play2Form.h"
 
 #include "app/TimeText.h"
+#include "archive/PlaybackSpeed.h"
+#include "archive/PlayerPreferences.h"
+#include "archive/RecordingPlayback.h"
+#include "archive/WaveformView.h"
 
-#include <QAudioOutput>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
-#include <QUrl>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 template<typename W> W *named(W *widget, const char *name)
@@ -26,21 +31,25 @@ QString clock(qint64 ms)
 {
     return TimeText::formatTimeOfDay(int(std::clamp<qint64>(ms / 1000, 0, 86399)));
 }
+
+QPushButton *button(const QString &text, const char *name, const QString &tip, QWidget *parent)
+{
+    auto *b = named(new QPushButton(text, parent), name);
+    // Enter must not press a player button behind the supervisor's back.
+    b->setAutoDefault(false);
+    b->setToolTip(tip);
+    return b;
+}
 } // namespace
 
 TPlay2Form::TPlay2Form(QWidget *parent)
     : QDialog(parent, Qt::Tool)
-    , m_player(new QMediaPlayer(this))
-    , m_audio(new QAudioOutput(this))
+    , m_playback(new RecordingPlayback(this))
 {
     setObjectName(QStringLiteral("Play2Form"));
     setAccessibleDescription(objectName());
     setWindowTitle(QStringLiteral("VORLAN - Player"));
     setFixedSize(350, 380);
-    setModal(true);
-    m_player->setAudioOutput(m_audio);
-    m_audio->setVolume(0.5f);
-    m_player->setLoops(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +68,7 @@ TPlay2Form::TPlay2Form(QWidget *parent)
     buildDetails(strip);
     layout->addWidget(strip);
     layout->addStretch(1);
+    buildKeys();
 
     if (parent) {
         const QRect outer = parent->window()->geometry();
@@ -68,52 +78,159 @@ TPlay2Form::TPlay2Form(QWidget *parent)
 
 TPlay2Form::~TPlay2Form()
 {
-    m_player->stop();
+    m_playback->stop();
 }
 
 void TPlay2Form::buildMediaArea(QWidget *area)
 {
     auto *layout = new QVBoxLayout(area);
-    layout->addStretch(1);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    m_onda = named(new WaveformView(area), "Onda");
+    m_onda->setToolTip(QStringLiteral("Clique ou arraste para ir a um ponto da gravação "
+                                      "(Home: volta ao início)"));
+    layout->addWidget(m_onda, 1);
     m_position = named(new QSlider(Qt::Horizontal, area), "sbPosicao");
+    m_position->setToolTip(QStringLiteral("Posição da gravação (Home: volta ao início)"));
     layout->addWidget(m_position);
-    auto *controls = new QHBoxLayout;
-    m_playPause = named(new QPushButton(QStringLiteral("Pausar"), area), "btPlayPause");
+    buildControls(area, layout);
+
+    connect(m_playback, &RecordingPlayback::stateChanged, this, [this](RecordingPlayback::State s) {
+        m_playPause->setText(s == RecordingPlayback::State::Playing ? QStringLiteral("Pausar")
+                                                                    : QStringLiteral("Tocar"));
+    });
+    connect(m_playback, &RecordingPlayback::durationChanged, this, [this](qint64 d) {
+        m_position->setRange(0, int(qMin<qint64>(d, INT_MAX)));
+        m_onda->setDuration(d);
+        showPosition(m_playback->position());
+    });
+    connect(m_playback, &RecordingPlayback::positionChanged, this, &TPlay2Form::showPosition);
+    connect(m_playback, &RecordingPlayback::loaded, this,
+            [this] { m_onda->setPeaks(m_playback->peaks()); });
+    connect(m_position, &QSlider::sliderMoved, this, &TPlay2Form::seek);
+    connect(m_onda, &WaveformView::seekRequested, this, &TPlay2Form::seek);
+}
+
+void TPlay2Form::buildControls(QWidget *area, QVBoxLayout *layout)
+{
+    auto *transport = new QHBoxLayout;
+    m_voltar = button(QStringLiteral("\u221210 s"), "btVoltar",
+                      QStringLiteral("Volta 10 segundos (seta para a esquerda)"), area);
+    m_playPause = button(QStringLiteral("Pausar"), "btPlayPause",
+                         QStringLiteral("Toca ou pausa a gravação (Espaço)"), area);
+    m_avancar = button(QStringLiteral("+10 s"), "btAvancar",
+                       QStringLiteral("Avança 10 segundos (seta para a direita)"), area);
     m_time = named(new QLabel(QStringLiteral("00:00:00 / 00:00:00"), area), "lbTempo");
+    m_time->setTextFormat(Qt::PlainText);
+    // Narrow buttons: the time must fit beside them in the window's fixed width.
+    m_voltar->setFixedWidth(50);
+    m_avancar->setFixedWidth(50);
+    m_playPause->setFixedWidth(64);
+    transport->addWidget(m_voltar);
+    transport->addWidget(m_playPause);
+    transport->addWidget(m_avancar);
+    transport->addWidget(m_time, 1, Qt::AlignRight);
+    layout->addLayout(transport);
+
+    auto *options = new QHBoxLayout;
+    m_velocidade = named(new QComboBox(area), "cbVelocidade");
+    m_velocidade->addItems(PlaybackSpeed::texts());
+    m_velocidade->setToolTip(
+        QStringLiteral("Velocidade de reprodução ([ mais lenta, ] mais rápida)"));
+    m_marcar = button(QStringLiteral("Marcar"), "btMarcar",
+                      QStringLiteral("Escreve o tempo atual nos comentários da gravação"), area);
     m_volume = named(new QSlider(Qt::Horizontal, area), "sbVolume");
     m_volume->setRange(0, 100);
-    m_volume->setValue(50);
     m_volume->setMaximumWidth(80);
-    controls->addWidget(m_playPause);
-    controls->addWidget(m_time, 1);
-    controls->addWidget(new QLabel(QStringLiteral("Volume"), area));
-    controls->addWidget(m_volume);
-    layout->addLayout(controls);
+    m_volume->setToolTip(QStringLiteral("Volume"));
+    auto *volumeCaption = new QLabel(QStringLiteral("Volume"), area);
+    volumeCaption->setTextFormat(Qt::PlainText);
+    options->addWidget(m_velocidade);
+    options->addWidget(m_marcar);
+    options->addStretch(1);
+    options->addWidget(volumeCaption);
+    options->addWidget(m_volume);
+    layout->addLayout(options);
 
-    connect(m_playPause, &QPushButton::clicked, this, [this] {
-        if (m_player->playbackState() == QMediaPlayer::PlayingState)
-            m_player->pause();
-        else
-            m_player->play();
+    // The remembered volume and speed, before anything plays.
+    m_volume->setValue(PlayerPreferences::volume());
+    m_playback->setVolume(m_volume->value());
+    m_velocidade->setCurrentIndex(PlayerPreferences::speedIndex());
+    m_playback->setSpeed(PlaybackSpeed::factor(m_velocidade->currentIndex()));
+
+    connect(m_playPause, &QPushButton::clicked, m_playback, &RecordingPlayback::togglePlay);
+    connect(m_voltar, &QPushButton::clicked, this, [this] { m_playback->skip(-kSkipMs); });
+    connect(m_avancar, &QPushButton::clicked, this, [this] { m_playback->skip(kSkipMs); });
+    connect(m_marcar, &QPushButton::clicked, this,
+            [this] { Q_EMIT markRequested(m_playback->position()); });
+    connect(m_velocidade, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_playback->setSpeed(PlaybackSpeed::factor(index));
+        PlayerPreferences::storeSpeedIndex(index);
     });
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this,
-            [this](QMediaPlayer::PlaybackState s) {
-                m_playPause->setText(s == QMediaPlayer::PlayingState ? QStringLiteral("Pausar")
-                                                                     : QStringLiteral("Tocar"));
-            });
-    connect(m_player, &QMediaPlayer::durationChanged, this,
-            [this](qint64 d) { m_position->setRange(0, int(d)); });
-    connect(m_player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-        if (!m_position->isSliderDown())
-            m_position->setValue(int(p));
-        m_time->setText(clock(p) + QStringLiteral(" / ") + clock(m_player->duration()));
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) {
+        m_playback->setVolume(v);
+        // A drag is stored once, when the slider is let go.
+        if (!m_volume->isSliderDown())
+            PlayerPreferences::storeVolume(v);
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, &QMediaPlayer::setPosition);
-    connect(m_volume, &QSlider::valueChanged, this,
-            [this](int v) { m_audio->setVolume(v / 100.0f); });
-    // A location that cannot be opened plays nothing and says nothing.
-    connect(m_player, &QMediaPlayer::errorOccurred, this,
-            [this] { m_playPause->setText(QStringLiteral("Tocar")); });
+    connect(m_volume, &QSlider::sliderReleased, this,
+            [this] { PlayerPreferences::storeVolume(m_volume->value()); });
+}
+
+void TPlay2Form::buildKeys()
+{
+    // Window shortcuts win over the focused control, so the keys work the
+    // same whichever button or slider was clicked last.
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        { QKeySequence(Qt::Key_Space),
+          [this] {
+              m_playback->togglePlay();
+          } },
+        { QKeySequence(Qt::Key_Left),
+          [this] {
+              m_playback->skip(-kSkipMs);
+          } },
+        { QKeySequence(Qt::Key_Right),
+          [this] {
+              m_playback->skip(kSkipMs);
+          } },
+        { QKeySequence(Qt::Key_BracketLeft),
+          [this] {
+              stepSpeed(-1);
+          } },
+        { QKeySequence(Qt::Key_BracketRight),
+          [this] {
+              stepSpeed(1);
+          } },
+        { QKeySequence(Qt::Key_Home),
+          [this] {
+              seek(0);
+          } },
+    };
+    for (const auto &[key, action] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    }
+}
+
+void TPlay2Form::stepSpeed(int step)
+{
+    m_velocidade->setCurrentIndex(PlaybackSpeed::stepped(m_velocidade->currentIndex(), step));
+}
+
+void TPlay2Form::seek(qint64 milliseconds)
+{
+    m_playback->seek(milliseconds);
+    showPosition(m_playback->position());
+}
+
+void TPlay2Form::showPosition(qint64 p)
+{
+    if (!m_position->isSliderDown())
+        m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
+    m_onda->setPosition(p);
+    m_time->setText(clock(p) + QStringLiteral(" / ") + clock(m_playback->duration()));
 }
 
 void TPlay2Form::buildDetails(QWidget *strip)
@@ -167,23 +284,27 @@ void TPlay2Form::play(const QString &location)
 {
     if (location.isEmpty())
         return;
-    const QUrl url
-        = location.contains(QStringLiteral("://")) ? QUrl(location) : QUrl::fromLocalFile(location);
-    m_player->setSource(url);
-    m_player->play();
+    // The waveform gets one peak per pixel of its width in the laid-out window.
+    layout()->activate();
+    m_onda->parentWidget()->layout()->activate();
+    m_playback->open(location, qMax(1, m_onda->width()));
 }
 
+RecordingPlayback *TPlay2Form::playback() const
+{
+    return m_playback;
+}
 QMediaPlayer *TPlay2Form::player() const
 {
-    return m_player;
+    return m_playback->mediaPlayer();
 }
 QAudioOutput *TPlay2Form::audioOutput() const
 {
-    return m_audio;
+    return m_playback->mediaOutput();
 }
 
 void TPlay2Form::closeEvent(QCloseEvent *event)
 {
-    m_player->stop();
+    m_playback->stop();
     QDialog::closeEvent(event);
 }

@@ -4,10 +4,14 @@
 #include <optional>
 
 class QAudioOutput;
+class QComboBox;
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
 class QSlider;
+class QVBoxLayout;
+class RecordingPlayback;
+class WaveformView;
 
 // The details of the call shown under the player; a column that is NULL
 // leaves its label empty.
@@ -22,32 +26,51 @@ struct PlayerDetails
     std::optional<QString> telefone;
 };
 
-// Play2Form: the small modal player of one recording. It starts playing as
-// soon as it gets a location and stops when it closes.
+// Play2Form: the small player of one recording. It starts playing as soon as
+// it gets a location and stops when it closes. It leaves the search page
+// usable meanwhile, so that the supervisor can write the comment of the
+// call while listening to it.
 class TPlay2Form final : public QDialog
 {
     Q_OBJECT
 
 public:
+    static constexpr qint64 kSkipMs = 10000;
+
     explicit TPlay2Form(QWidget *parent = nullptr);
     ~TPlay2Form() override;
 
     void setDetails(const PlayerDetails &details);
     void play(const QString &location);
+    void seek(qint64 milliseconds);
 
+    RecordingPlayback *playback() const;
+    // The media player and output used for what is not decoded here.
     QMediaPlayer *player() const;
     QAudioOutput *audioOutput() const;
+
+Q_SIGNALS:
+    // "Marcar": the supervisor wants the current moment in the comment.
+    void markRequested(qint64 milliseconds);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMediaArea(QWidget *area);
+    void buildControls(QWidget *area, QVBoxLayout *layout);
+    void buildKeys();
     void buildDetails(QWidget *strip);
+    void stepSpeed(int step);
+    void showPosition(qint64 milliseconds);
 
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    RecordingPlayback *m_playback;
+    WaveformView *m_onda = nullptr;
     QPushButton *m_playPause = nullptr;
+    QPushButton *m_voltar = nullptr;
+    QPushButton *m_avancar = nullptr;
+    QPushButton *m_marcar = nullptr;
+    QComboBox *m_velocidade = nullptr;
     QSlider *m_position = nullptr;
     QLabel *m_time = nullptr;
     QSlider *m_volume = nullptr;

@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "app/UpperCaseLineEdit.h"
 #include "app/VorlanError.h"
+#include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
@@ -70,7 +71,8 @@ SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
         return dialog.selectedFiles().constFirst();
     };
     m_runner = [](TPlay2Form *form) {
-        form->exec();
+        form->show();
+        form->activateWindow();
     };
     buildWidgets();
 }
@@ -183,6 +185,11 @@ void SearchPage::buildWidgets()
             [](const QString &message) { ErrorReport::show(message); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &SearchPage::showCurrentComment);
+    m_marks = new CommentMarks(m_coment, this);
+    connect(m_marks, &CommentMarks::seekRequested, this, [this](qint64 ms) {
+        if (m_openPlayer)
+            m_openPlayer->seek(ms);
+    });
     connect(m_coment, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loadingComment)
             m_button4->setEnabled(true);
@@ -317,8 +324,14 @@ void SearchPage::DBGrid6DblClick()
             return;
         }
 
+        // One player at a time: a new recording replaces the one playing.
+        if (m_openPlayer)
+            m_openPlayer->close();
         auto *form = new TPlay2Form(window());
         form->setAttribute(Qt::WA_DeleteOnClose);
+        m_openPlayer = form;
+        m_playedId = m_model->value(row, QStringLiteral("id"));
+        connect(form, &TPlay2Form::markRequested, this, &SearchPage::markPlayedRecording);
         PlayerDetails details;
         details.file = RecordingLocation::fileNamePart(location);
         auto text = [&](const char *name) {
@@ -335,6 +348,29 @@ void SearchPage::DBGrid6DblClick()
         form->play(RecordingLocation::forThisSystem(location));
         m_runner(form);
     });
+}
+
+void SearchPage::markPlayedRecording(qint64 milliseconds)
+{
+    // The mark belongs in the comment of the recording being played: bring
+    // its row back if the supervisor moved away; a list without it takes none.
+    if (m_playedId.isNull() || !m_model->isOpen())
+        return;
+    const qint64 id = m_playedId.toLongLong();
+    int row = currentRow();
+    if (row < 0 || m_model->value(row, QStringLiteral("id")).toLongLong() != id) {
+        // Only the rows already read: the played row was one of them, unless
+        // a new search has replaced the list since.
+        row = -1;
+        for (int r = 0; r < m_model->rowCount() && row < 0; ++r) {
+            if (m_model->value(r, QStringLiteral("id")).toLongLong() == id)
+                row = r;
+        }
+        if (row < 0)
+            return;
+        setCurrentRow(row);
+    }
+    m_marks->insert(milliseconds);
 }
 
 void SearchPage::Button6Click()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 
+class CommentMarks;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -31,7 +34,7 @@ public:
     void setPathEditor(QLineEdit *edPathGrava);
     void setSearchDates(const QDate &from, const QDate &to);
 
-    // Seams: the save dialog and the modal run of the player window.
+    // Seams: the save dialog and the showing of the player window.
     void setSaveFileChooser(SaveFileChooser chooser);
     void setPlayerRunner(PlayerRunner runner);
 
@@ -54,6 +57,7 @@ private:
     void applyGridLayout();
     void showCurrentComment();
     void updateCount();
+    void markPlayedRecording(qint64 milliseconds);
 
     RecordingsDb *m_db;
     RecordingsModel *m_model;
@@ -62,6 +66,11 @@ private:
     SaveFileChooser m_chooser;
     PlayerRunner m_runner;
     bool m_loadingComment = false;
+    // The player open beside the page and the id of its recording, for the
+    // time marks in its comment.
+    QPointer<TPlay2Form> m_openPlayer;
+    QVariant m_playedId;
+    CommentMarks *m_marks = nullptr;
 
     QComboBox *m_cbSelcRelat = nullptr;
     QDateEdit *m_data = nullptr;

@@ -17,9 +17,9 @@
 //  (g) a live stream of back-to-back clips: gaps and overlaps at the joins.
 // Usage: bench_listen [--count N] [--buffer-ms MS] [--private-sound]
 #include "listen/AudioReceiver.h"
-#include "listen/G711.h"
+#include "core/G711.h"
 #include "listen/PcmSource.h"
-#include "listen/WaveFile.h"
+#include "core/WaveFile.h"
 #include "listen/WavePlayer.h"
 #include "tests/listen/MonitorRecorder.h"
 #include "tests/listen/PrivateSoundServer.h"

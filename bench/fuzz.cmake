@@ -18,7 +18,7 @@ set(VORLAN_FUZZ_COMPILE_OPTIONS -fno-omit-frame-pointer -fno-sanitize-recover=un
 # The parsers live in the widget-free libraries: they get the coverage
 # instrumentation that guides the fuzzer, and the sanitizers unless the whole
 # build has them already.
-foreach(lib vorlan_core vorlan_settings_core vorlan_monitor_core vorlan_listen_core
+foreach(lib vorlan_core vorlan_audio_format vorlan_settings_core vorlan_monitor_core vorlan_listen_core
             vorlan_chat_core vorlan_archive_core)
     target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
     if(NOT VORLAN_SANITIZE)

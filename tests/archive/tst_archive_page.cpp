@@ -2,10 +2,12 @@
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
+#include "archive/RecordingPlayback.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"
+#include "settings/SettingsStore.h"
 
 #include <QAudioOutput>
 #include <QComboBox>
@@ -63,12 +65,16 @@ private:
     QLineEdit *m_path = nullptr;
     ArchiveSection *m_section = nullptr;
     QStringList m_messages;
+    QTemporaryDir m_settingsDir;
 };
 
 void TestArchivePage::init()
 {
     m_messages.clear();
     ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
+    // The player reads its remembered volume and speed from here.
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
     m_window = std::make_unique<QWidget>();
     m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
@@ -223,21 +229,19 @@ void TestArchivePage::playOpensPlayer()
 {
     QPointer<TPlay2Form> seen;
     QString file, operador, data, hora, direcao, telefone;
-    QUrl source;
     m_section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
         seen = form;
         QCOMPARE(form->windowTitle(), QStringLiteral("VORLAN - Player"));
         QCOMPARE(form->size(), QSize(350, 380));
-        QVERIFY(form->isModal());
+        // The page stays usable beside the player, for the comment's marks.
+        QVERIFY(!form->isModal());
         file = form->findChild<QLabel *>(QStringLiteral("lbFile"))->text();
         operador = form->findChild<QLabel *>(QStringLiteral("lbOperador"))->text();
         data = form->findChild<QLabel *>(QStringLiteral("lbDataGrava"))->text();
         hora = form->findChild<QLabel *>(QStringLiteral("lbHoraGrava"))->text();
         direcao = form->findChild<QLabel *>(QStringLiteral("lbDirecao"))->text();
         telefone = form->findChild<QLabel *>(QStringLiteral("lbTelefone"))->text();
-        source = form->player()->source();
         QCOMPARE(form->audioOutput()->volume(), 0.5f);
-        form->close();
     });
     search(7);
     selectId(2);
@@ -251,8 +255,11 @@ void TestArchivePage::playOpensPlayer()
     QCOMPARE(hora, QStringLiteral("08:00:00"));
     QCOMPARE(direcao, QStringLiteral("Saída"));
     QCOMPARE(telefone, QStringLiteral("21999990000"));
-    QCOMPARE(source,
-             QUrl::fromLocalFile(QStringLiteral("/srv/gravacoes/2012/05/13/ramal2001b.wav")));
+    // No such file here: it goes to the media player, which plays nothing.
+    QVERIFY(seen);
+    QTRY_COMPARE(seen->player()->source(),
+                 QUrl::fromLocalFile(QStringLiteral("/srv/gravacoes/2012/05/13/ramal2001b.wav")));
+    seen->close();
     QTRY_VERIFY(seen.isNull()); // destroyed once closed
 }
 
@@ -283,9 +290,11 @@ void TestArchivePage::playerDecodesALaw()
     }
     TPlay2Form form;
     form.play(path);
-    QTRY_VERIFY_WITH_TIMEOUT(form.player()->duration() > 900, 15000);
-    QVERIFY(form.player()->duration() < 1100);
+    QTRY_VERIFY_WITH_TIMEOUT(form.playback()->duration() > 900, 15000);
+    QVERIFY(form.playback()->duration() < 1100);
+    QVERIFY(form.playback()->isDecoded());
     form.close();
+    QCOMPARE(form.playback()->state(), RecordingPlayback::State::Stopped);
     QCOMPARE(form.player()->playbackState(), QMediaPlayer::StoppedState);
 }
 

@@ -3,8 +3,8 @@
 // header announces, whole frames only, and that each G.711 code expands
 // symmetrically about zero.
 #include "FuzzCheck.h"
-#include "listen/G711.h"
-#include "listen/WaveFile.h"
+#include "core/G711.h"
+#include "core/WaveFile.h"
 
 namespace {
 

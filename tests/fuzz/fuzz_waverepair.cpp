@@ -4,7 +4,7 @@
 // back as a playable wave when it holds at least one sample.
 #include "FuzzCheck.h"
 #include "archive/WaveRepair.h"
-#include "listen/WaveFile.h"
+#include "core/WaveFile.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "listen/G711.h"
+#include "core/G711.h"
 
 #include <QByteArray>
 #include <QtEndian>

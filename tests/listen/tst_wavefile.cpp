@@ -1,5 +1,5 @@
-#include "listen/G711.h"
-#include "listen/WaveFile.h"
+#include "core/G711.h"
+#include "core/WaveFile.h"
 #include "tests/listen/WaveBuilder.h"
 #include "tools/sim/AudioTone.h"
 

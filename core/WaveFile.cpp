@@ -1,6 +1,6 @@
-#include "listen/WaveFile.h"
+#include "core/WaveFile.h"
 
-#include "listen/G711.h"
+#include "core/G711.h"
 
 #include <QtEndian>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "listen/G711.h"
+#include "core/G711.h"
 
 #include <array>
 

@@ -1,0 +1,134 @@
+// Waveform of a 60-minute recording: the time from opening it in the player
+// window to its peaks on screen, and the longest stall of the event loop
+// meanwhile (the decoding and the peaks run off the user-interface thread).
+//
+//   bench_player [runs]
+#include "archive/Play2Form.h"
+#include "archive/RecordingLoader.h"
+#include "archive/RecordingPlayback.h"
+#include "archive/WaveformView.h"
+#include "tests/hardening/LoopProbe.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, Qt::Uninitialized);
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+// The recorder's format: A-law, 8 kHz, mono, 8 bits, behind a 44-byte header.
+QByteArray alawRecording(qint64 seconds)
+{
+    const qint64 n = seconds * 8000;
+    QByteArray wave = "RIFF" + le32(quint32(36 + n)) + "WAVEfmt " + le32(16) + le16(6) + le16(1)
+        + le32(8000) + le32(8000) + le16(1) + le16(8) + "data" + le32(quint32(n));
+    wave.reserve(44 + n);
+    quint32 x = 12345;
+    for (qint64 i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        wave.append(char(x >> 24)); // speech-like noise: every code in use
+    }
+    return wave;
+}
+qint64 threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("60min.wav"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(alawRecording(3600)) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    std::printf("60-minute A-law 8 kHz recording: %.1f MB\n", QFileInfo(path).size() / 1e6);
+
+    QList<qint64> times;
+    QList<qint64> stalls;
+    for (int run = 0; run < runs; ++run) {
+        TPlay2Form form;
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return 1;
+        auto *onda = form.findChild<WaveformView *>(QStringLiteral("Onda"));
+        QSignalSpy loaded(form.playback(), &RecordingPlayback::loaded);
+        LoopProbe probe;
+        probe.start();
+        LoopProbe::run(50);
+        QElapsedTimer clock;
+        clock.start();
+        // Not played: only the waveform is measured, not the sound device.
+        form.playback()->open(path, onda->width(), false);
+        while (loaded.isEmpty() && clock.elapsed() < 10000)
+            LoopProbe::run(1);
+        const qint64 ms = clock.elapsed();
+        onda->repaint();
+        LoopProbe::run(50);
+        probe.stop();
+        if (loaded.isEmpty() || onda->peaks().size() != onda->width()) {
+            std::fprintf(stderr, "run %d: no waveform\n", run + 1);
+            return 1;
+        }
+        times.append(ms);
+        stalls.append(probe.longestStallMs());
+        std::printf(
+            "run %d: waveform in %lld ms, longest UI stall %lld ms (%lld ms of it on CPU)\n",
+            run + 1, ms, probe.longestStallMs(), probe.longestStallCpuMs());
+    }
+    // The same window doing nothing for as long: what the machine itself costs.
+    {
+        TPlay2Form form;
+        form.show();
+        LoopProbe probe;
+        probe.start();
+        LoopProbe::run(int(times.last()) + 100);
+        probe.stop();
+        std::printf("idle window for %lld ms: longest stall %lld ms (%lld ms of it on CPU)\n",
+                    times.last() + 100, probe.longestStallMs(), probe.longestStallCpuMs());
+    }
+    // The work itself, on this thread: what the loader costs a free processor.
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 cpu = threadCpuMs();
+        const LoadedRecording loaded = RecordingLoader::load(path, 338);
+        std::printf("loader alone: %lld ms (%lld ms on CPU), %lld ms of audio\n", clock.elapsed(),
+                    threadCpuMs() - cpu, loaded.durationMs());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("waveform of 60 min: median %lld ms, worst %lld ms (goal < 300 ms)\n",
+                times.at(times.size() / 2), times.last());
+    std::printf("longest UI stall: worst %lld ms (goal <= 16 ms)\n",
+                *std::max_element(stalls.cbegin(), stalls.cend()));
+    return 0;
+}

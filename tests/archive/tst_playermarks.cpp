@@ -1,0 +1,205 @@
+#include "app/ErrorReport.h"
+#include "archive/ArchiveSection.h"
+#include "archive/CommentUpdate.h"
+#include "archive/Play2Form.h"
+#include "archive/RecordingPlayback.h"
+#include "archive/RecordingsModel.h"
+#include "archive/SearchPage.h"
+#include "settings/SettingsStore.h"
+#include "tests/listen/WaveBuilder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+int fixturePort()
+{
+    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
+}
+
+constexpr int kPlayedId = 2; // D:\Gravacoes\2012\05\13\ramal2001b.wav
+const QString kStoredComment = QStringLiteral("CLIENTE PEDIU RETORNO");
+} // namespace
+
+// Time marks between the player and the search page's comment, on the
+// suite's database and a real recording file under the recordings folder.
+class TestPlayerMarks final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void markGoesIntoThePlayedRecordingsComment();
+    void newRecordingReplacesTheOpenPlayer();
+
+private:
+    template<typename W> W *child(const char *name)
+    {
+        return m_section->page()->findChild<W *>(QLatin1String(name));
+    }
+    void search(int kind, const QString &value = {});
+    void selectId(int id);
+    TPlay2Form *openPlayed();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QWidget> m_window;
+    ArchiveSection *m_section = nullptr;
+    QStringList m_messages;
+};
+
+void TestPlayerMarks::init()
+{
+    QVERIFY(m_dir.isValid());
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_dir.filePath(QStringLiteral("config.ini")));
+    m_messages.clear();
+    ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
+    // 100 s of A-law, as the recorder writes it, where the stored path maps to.
+    const QString folder = m_dir.filePath(QStringLiteral("gravacoes/2012/05/13"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile wave(folder + QStringLiteral("/ramal2001b.wav"));
+    QVERIFY(wave.open(QIODevice::WriteOnly));
+    wave.write(WaveBuilder::alaw(QByteArray(100 * 8000, char(0xD5))));
+    wave.close();
+
+    m_window = std::make_unique<QWidget>();
+    auto *path = new QLineEdit(m_dir.filePath(QStringLiteral("gravacoes")), m_window.get());
+    m_section = new ArchiveSection(m_window.get(), m_window.get());
+    m_section->setPathEditor(path);
+    m_section->setHost(QStringLiteral("127.0.0.1"));
+    m_section->setPort(fixturePort());
+    m_section->setUser(QStringLiteral("vorlan"));
+    m_section->setPassword(QStringLiteral("vorlan"));
+    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    QVERIFY(m_section->connectDatabase());
+    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
+    m_window->resize(900, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestPlayerMarks::cleanup()
+{
+    // Other tests of the suite read this comment as the seed left it.
+    CommentUpdate::save(*m_section->database(), kPlayedId, kStoredComment);
+    m_window.reset();
+    ErrorReport::setPresenter({});
+}
+
+void TestPlayerMarks::search(int kind, const QString &value)
+{
+    child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
+    child<QLineEdit>("edVariavel")->setText(value);
+    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
+}
+
+void TestPlayerMarks::selectId(int id)
+{
+    RecordingsModel *model = m_section->searchPage()->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->value(r, QStringLiteral("id")).toInt() == id) {
+            m_section->searchPage()->setCurrentRow(r);
+            return;
+        }
+    }
+    QFAIL("id not in the list");
+}
+
+// "Todas Gravações", the recording of id 2 double-clicked, its player
+// loaded and paused.
+TPlay2Form *TestPlayerMarks::openPlayed()
+{
+    search(7);
+    selectId(kPlayedId);
+    auto *grid = child<QTableView>("DBGrid6");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                       grid->visualRect(grid->currentIndex()).center());
+    const auto forms = m_window->findChildren<TPlay2Form *>();
+    if (forms.isEmpty())
+        return nullptr;
+    TPlay2Form *form = forms.last(); // the newest; a replaced one may await deletion
+
+    if (form->playback()->isLoading())
+        QSignalSpy(form->playback(), &RecordingPlayback::loaded).wait(10000);
+    form->playback()->pause();
+    return form;
+}
+
+void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
+{
+    QPointer<TPlay2Form> form = openPlayed();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->playback()->isDecoded());
+    QCOMPARE(form->playback()->duration(), qint64(100000));
+    auto *memo = child<QPlainTextEdit>("MComent");
+    auto *button4 = child<QPushButton>("Button4");
+    QCOMPARE(memo->toPlainText(), kStoredComment);
+    memo->moveCursor(QTextCursor::End);
+
+    form->seek(75400);
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btMarcar")), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), kStoredComment + QStringLiteral("[01:15] "));
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
+    QTest::keyClicks(memo, QStringLiteral("pediu gerente"));
+    QCOMPARE(memo->toPlainText(), kStoredComment + QStringLiteral("[01:15] pediu gerente"));
+    QVERIFY(button4->isEnabled());
+
+    // The supervisor looked at another row meanwhile: the next mark still
+    // goes to the played recording, whose row comes back.
+    QTest::mouseClick(button4, Qt::LeftButton);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    selectId(3);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
+    form->seek(5000);
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btMarcar")), Qt::LeftButton);
+    RecordingsModel *model = m_section->searchPage()->model();
+    QCOMPARE(model->value(m_section->searchPage()->currentRow(), QStringLiteral("id")).toInt(),
+             kPlayedId);
+    QVERIFY(memo->toPlainText().startsWith(QStringLiteral("[00:05] ")));
+
+    // A double-click on a mark seeks the open player there.
+    memo->setPlainText(kStoredComment + QStringLiteral(" [01:15] pediu gerente"));
+    QTextCursor at(memo->document());
+    at.setPosition(kStoredComment.size() + 4);
+    const QPoint point = memo->cursorRect(at).center();
+    form->seek(0);
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(form->playback()->position(), qint64(75000));
+
+    // Saved as before, and found again by the comment search.
+    QTest::mouseClick(button4, Qt::LeftButton);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    search(8, QStringLiteral("[01:15]"));
+    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
+    QCOMPARE(model->value(0, QStringLiteral("id")).toInt(), kPlayedId);
+    form->close();
+    QTRY_VERIFY(form.isNull());
+}
+
+void TestPlayerMarks::newRecordingReplacesTheOpenPlayer()
+{
+    QPointer<TPlay2Form> first = openPlayed();
+    QVERIFY(first);
+    QPointer<TPlay2Form> second = openPlayed();
+    QVERIFY(second);
+    QVERIFY(first != second);
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(m_window->findChildren<TPlay2Form *>().size(), 1);
+    second->close();
+}
+
+QTEST_MAIN(TestPlayerMarks)
+#include "tst_playermarks.moc"
