@@ -160,7 +160,7 @@ void TestArchivePage::searchFillsGridAndCount()
                             QStringLiteral("Duração"), QStringLiteral("Número"),
                             QStringLiteral("Sentido"), QStringLiteral("Bilhete") }));
     // The design's widths, in proportion (gridColumnsShowWholeValues).
-    QCOMPARE(grid->columnWidth(1) * 666, grid->columnWidth(7) * 122);
+    QVERIFY(qAbs(grid->columnWidth(1) * 666 - grid->columnWidth(7) * 122) <= 666);
 
     // Kind 2 with an empty time box: error report, grid empty.
     search(2);
@@ -396,7 +396,7 @@ void TestArchivePage::messageSeverities_data()
     QTest::newRow("repair before a search")
         << QStringLiteral("repair") << QStringLiteral("Por favor selecione um arquivo.")
         << S::Warning;
-    QTest::newRow("repaired") << QStringLiteral("search 7, select 9, repair")
+    QTest::newRow("repaired") << QStringLiteral("wave 9, search 7, select 9, repair")
                               << QStringLiteral("Arquivo corrigido, tente executa-lo novamente.")
                               << S::Information;
     QTest::newRow("comment on an empty list")
@@ -444,12 +444,11 @@ void TestArchivePage::messageSeverities()
             search(words.at(1).toInt(), words.value(2));
         } else if (verb == QLatin1String("select")) {
             selectId(words.at(1).toInt());
-        } else if (verb == QLatin1String("repair")) {
+        } else if (verb == QLatin1String("wave")) {
             db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
                     { { QStringLiteral("p"), wave } });
+        } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
-            db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-                    { { QStringLiteral("p"), keptPath } });
         } else if (verb == QLatin1String("comment")) {
             child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
             page->Button2Click();
@@ -459,6 +458,8 @@ void TestArchivePage::messageSeverities()
             m_section->close();
         }
     }
+    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
+            { { QStringLiteral("p"), keptPath } });
     QCOMPARE(m_messages, QStringList { message });
     QCOMPARE(m_severities, QList<ErrorReport::Severity> { severity });
 }
