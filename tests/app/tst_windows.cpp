@@ -323,6 +323,34 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
     }
 
+    // The player keeps its designed 350 x 380 pixels; the call's details
+    // under it show whole all the same.
+    void playerDetailsShowWhole()
+    {
+        TPlay2Form form;
+        PlayerDetails details;
+        details.file = QStringLiteral("2024_160501.wav");
+        details.operador = QStringLiteral("2024");
+        details.duracao = QStringLiteral("00:00:54");
+        details.data = QStringLiteral("18/08/2020");
+        details.hora = QStringLiteral("16:05:01");
+        details.direcao = QStringLiteral("Entrada");
+        details.telefone = QStringLiteral("19947105908");
+        form.setDetails(details);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), QSize(350, 380));
+        QWidget *strip = form.findChild<QWidget *>(QStringLiteral("GradientPanel1"));
+        QVERIFY(strip);
+        QStringList cut;
+        for (QLabel *label : strip->findChildren<QLabel *>()) {
+            if (label->objectName() != QLatin1String("lbFile")
+                && label->width() < label->minimumSizeHint().width())
+                cut << label->text();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+    }
+
 private:
     QTemporaryDir m_dir;
 };
