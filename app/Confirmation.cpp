@@ -1,6 +1,7 @@
 #include "app/Confirmation.h"
 
-#include <QApplication>
+#include "app/ApplicationTitle.h"
+
 #include <QMessageBox>
 
 namespace Confirmation {
@@ -23,7 +24,7 @@ bool ask(QWidget *parent, const QString &question)
 {
     if (asker())
         return asker()(question);
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), question,
+    return QMessageBox::question(parent, ApplicationTitle::text(), question,
                                  QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
 }

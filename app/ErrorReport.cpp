@@ -22,11 +22,14 @@ Presenter setPresenter(Presenter next)
     return previous;
 }
 
-void show(const QString &message)
+void show(const QString &message, Severity severity)
 {
-    qCWarning(lcError).noquote() << message;
+    if (severity == Severity::Error)
+        qCWarning(lcError).noquote() << message;
+    else
+        qCInfo(lcError).noquote() << message;
     if (presenter())
-        presenter()(message);
+        presenter()(message, severity);
 }
 
 bool guarded(const std::function<void()> &body)

@@ -1,19 +1,37 @@
 #pragma once
 
 #include <QString>
+#include <concepts>
 #include <functional>
 
 // The one place where failures that no handler catches end up: the failure's
 // text is shown in a message box titled with the application title and the
-// program goes on. Tests install their own presenter instead of the box.
+// program goes on. The same box tells the supervisor of a success or asks
+// them to act, with the icon of its severity. Tests install their own
+// presenter instead of the box.
 namespace ErrorReport {
 
-using Presenter = std::function<void(const QString &message)>;
+enum class Severity {
+    Error, // a failure
+    Information, // a success
+    Warning, // a notice asking the user to act
+};
+
+using Presenter = std::function<void(const QString &message, Severity severity)>;
 
 // Replaces the presenter; returns the previous one.
 Presenter setPresenter(Presenter presenter);
 
-void show(const QString &message);
+// A presenter that only needs the text.
+template<typename F>
+requires std::invocable<F, const QString &> &&(!std::invocable<F, const QString &, Severity>)
+    Presenter setPresenter(F presenter)
+{
+    return setPresenter(
+        Presenter([presenter](const QString &message, Severity) { presenter(message); }));
+}
+
+void show(const QString &message, Severity severity = Severity::Error);
 
 // Runs a handler body; a VorlanError or any std::exception it throws is shown
 // and swallowed. Returns false when the body failed.

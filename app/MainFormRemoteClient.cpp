@@ -1,5 +1,6 @@
 #include "app/MainFormRemoteClient.h"
 
+#include "app/ApplicationTitle.h"
 #include "app/Confirmation.h"
 #include "app/ErrorReport.h"
 #include "app/EventLog.h"
@@ -32,7 +33,7 @@
 
 QString TMainFormRemoteClient::title()
 {
-    return QStringLiteral("Vorlan Client - Versão 2.0");
+    return ApplicationTitle::text();
 }
 
 TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)

@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -34,10 +33,7 @@ TrayIntegration::TrayIntegration(QWidget *window)
     connect(minimizar, &QAction::triggered, this, &TrayIntegration::minimise);
     connect(fechar, &QAction::triggered, this, &TrayIntegration::closeRequested);
     m_icon->setContextMenu(m_menu);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
-            restore();
-    });
+    connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIntegration::iconActivated);
     window->installEventFilter(this);
 }
 
@@ -53,11 +49,24 @@ bool TrayIntegration::minimisesToTray() const
     return m_enabled && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+bool TrayIntegration::restoresOn(QSystemTrayIcon::ActivationReason reason)
+{
+#ifdef Q_OS_WIN
+    return reason == QSystemTrayIcon::DoubleClick;
+#else
+    return reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger;
+#endif
+}
+
+void TrayIntegration::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (restoresOn(reason))
+        restore();
+}
+
 void TrayIntegration::restore()
 {
-    if (m_window->isMinimized())
-        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
-    m_window->show();
+    m_window->showNormal();
     m_window->raise();
     m_window->activateWindow();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QSystemTrayIcon>
 
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 class QWidget;
 
 // The tray icon "Vorlan Supervisor" with its menu. Minimising the window
@@ -23,8 +23,15 @@ public:
 
     QMenu *menu() const { return m_menu; }
 
-    // TrayDblClick and Maximizar1Click: restore, show, bring to the front.
+    // TrayDblClick and Maximizar1Click: show the window in its normal state
+    // (never maximised) and bring it to the front.
     void restore();
+    // An activation of the icon; the ones that stand for a double-click restore.
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    // Where the tray reports double-clicks, only a double-click restores; on
+    // Linux desktops the tray reports none, and the icon's activation (a
+    // click) stands for it.
+    static bool restoresOn(QSystemTrayIcon::ActivationReason reason);
     // Minimizar1Click: hide the window and its task-bar button.
     void minimise();
 

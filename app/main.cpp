@@ -1,5 +1,6 @@
 #include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
+#include "app/MessageBoxPresenter.h"
 #include "app/SingleInstance.h"
 #include "app/Skin.h"
 #include "app/TrayIntegration.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -20,8 +20,9 @@ int main(int argc, char *argv[])
     if (instance.claim() != SingleInstance::Start::First)
         return 0;
 
+    // No application display name: Linux desktops would append it to every
+    // window's title. The windows carry their designed titles themselves.
     QApplication::setApplicationName(QStringLiteral("vorlan-client"));
-    QApplication::setApplicationDisplayName(TMainFormRemoteClient::title());
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTranslator qtTranslations;
     if (qtTranslations.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qt"),
@@ -30,10 +31,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtTranslations);
 
     Skin::apply();
-    ErrorReport::setPresenter([](const QString &message) {
-        QMessageBox::critical(QApplication::activeWindow(), TMainFormRemoteClient::title(),
-                              message);
-    });
+    ErrorReport::setPresenter(MessageBoxPresenter::present);
 
     TDM dm;
     TMainFormRemoteClient window(&dm);

@@ -40,6 +40,25 @@ QPushButton *button(const QString &text, const char *name, const QString &tip, Q
     b->setToolTip(tip);
     return b;
 }
+
+// The window keeps the design's fixed width, drawn for another platform's
+// font: when the details would be cut with their widest values in place,
+// they take a smaller font.
+void fitToWidth(QLayout *layout, int width, const QList<QLabel *> &labels,
+                const QList<std::pair<QLabel *, QString>> &widest)
+{
+    for (const auto &[label, text] : widest)
+        label->setText(text);
+    QFont font = labels.constFirst()->font();
+    while (layout->minimumSize().width() > width && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        for (QLabel *label : labels)
+            label->setFont(font);
+        layout->invalidate();
+    }
+    for (const auto &[label, text] : widest)
+        label->clear();
+}
 } // namespace
 
 TPlay2Form::TPlay2Form(QWidget *parent)
@@ -265,6 +284,17 @@ void TPlay2Form::buildDetails(QWidget *strip)
     grid->addWidget(m_lbDirecao, 3, 1);
     caption(QStringLiteral("Número:"), 3, 2);
     grid->addWidget(m_lbTelefone, 3, 3, 1, 3);
+    // The file name is the recording's: a long one is clipped rather than
+    // squeezing the details below it.
+    m_lbFile->setSizePolicy(QSizePolicy::Ignored, m_lbFile->sizePolicy().verticalPolicy());
+    QList<QLabel *> details = strip->findChildren<QLabel *>();
+    details.removeOne(m_lbFile);
+    fitToWidth(grid, width(), details,
+               { { m_lbDuracao, QStringLiteral("00:00:00") },
+                 { m_lbDataGrava, QStringLiteral("00/00/0000") },
+                 { m_lbHoraGrava, QStringLiteral("00:00:00") },
+                 { m_lbDirecao, QStringLiteral("Entrada") },
+                 { m_lbTelefone, QStringLiteral("00000000000") } });
 }
 
 void TPlay2Form::setDetails(const PlayerDetails &d)

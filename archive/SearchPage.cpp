@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "app/UpperCaseLineEdit.h"
 #include "app/VorlanError.h"
+#include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -56,7 +58,10 @@ SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
     : QWidget(parent)
     , m_db(db)
     , m_model(new RecordingsModel(this))
-    , m_search(new RecordingSearch(db, m_model, [](const QString &m) { ErrorReport::show(m); }))
+    // The search's own messages are notices: choose a kind, the connection is closed.
+    , m_search(new RecordingSearch(db, m_model, [](const QString &m) {
+        ErrorReport::show(m, ErrorReport::Severity::Warning);
+    }))
 {
     m_chooser = [](QWidget *p) {
         QFileDialog dialog(p);
@@ -213,10 +218,47 @@ void SearchPage::applyGridLayout()
         m_grid->setColumnHidden(c, true);
     QHeaderView *header = m_grid->horizontalHeader();
     header->moveSection(header->visualIndex(Sentido), header->visualIndex(Bilhete));
-    const std::pair<int, int> widths[] = { { Ramal, 122 },  { Hora, 52 },    { Duracao, 52 },
-                                           { Numero, 106 }, { Sentido, 65 }, { Bilhete, 666 } };
-    for (const auto &[column, width] : widths)
-        m_grid->setColumnWidth(column, width);
+    // The design's widths, drawn for another platform's font, scaled so that
+    // every title and the widest date and time show whole in ours.
+    const QString time = widestDigits(QStringLiteral("00:00:00"));
+    const struct
+    {
+        int column;
+        int design;
+        QString widestValue;
+    } design[] = {
+        { Ramal, 122, {} },   { Data, 0, widestDigits(QStringLiteral("00/00/0000")) },
+        { Hora, 52, time },   { Duracao, 52, time },
+        { Numero, 106, {} },  { Sentido, 65, {} },
+        { Bilhete, 666, {} },
+    };
+    // An item view pads its text by the focus frame's margin plus one on
+    // each side.
+    const int padding
+        = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    QList<ColumnFit::Column> columns;
+    for (const auto &d : design) {
+        const int value = d.widestValue.isEmpty()
+            ? 0
+            : m_grid->fontMetrics().horizontalAdvance(d.widestValue) + padding;
+        columns.append({ d.design, std::max(header->sectionSizeHint(d.column), value) });
+    }
+    const QList<int> widths = ColumnFit::widths(columns, header->defaultSectionSize());
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        m_grid->setColumnWidth(design[i].column, widths.at(i));
+}
+
+QString SearchPage::widestDigits(const QString &pattern) const
+{
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    QString text = pattern;
+    text.replace(QLatin1Char('0'), widest);
+    return text;
 }
 
 void SearchPage::setPathEditor(QLineEdit *edPathGrava)
@@ -308,11 +350,12 @@ void SearchPage::DBGrid6DblClick()
             = QStringLiteral("Nenhum arquivo foi selecionado, por favor selecione um aquivo.");
         const QVariant path = m_model->value(row, QStringLiteral("path"));
         if (!path.isNull() && path.toString().isEmpty()) {
-            ErrorReport::show(noFile);
+            ErrorReport::show(noFile, ErrorReport::Severity::Warning);
             return;
         }
         if (m_model->value(row, QStringLiteral("ramal")).toString() == QLatin1String("Restr")) {
-            ErrorReport::show(QStringLiteral("Não há registro de áudio para ramais restritos."));
+            ErrorReport::show(QStringLiteral("Não há registro de áudio para ramais restritos."),
+                              ErrorReport::Severity::Information);
             return;
         }
         const QString directory = m_pathEditor ? m_pathEditor->text() : QString();
@@ -320,7 +363,8 @@ void SearchPage::DBGrid6DblClick()
         const QString location = RecordingLocation::map(stored, directory);
         if (stored == QStringLiteral("Não Atendida")) {
             ErrorReport::show(QStringLiteral("Este registro não refere-se a uma gravação.\r\n"
-                                             "E sim a uma ligação não atendida."));
+                                             "E sim a uma ligação não atendida."),
+                              ErrorReport::Severity::Information);
             return;
         }
 
@@ -377,7 +421,8 @@ void SearchPage::Button6Click()
 {
     ErrorReport::guarded([this] {
         if (!m_model->isOpen()) {
-            ErrorReport::show(QStringLiteral("Por favor selecione um arquivo."));
+            ErrorReport::show(QStringLiteral("Por favor selecione um arquivo."),
+                              ErrorReport::Severity::Warning);
             return;
         }
         const QString path = m_model->value(currentRow(), QStringLiteral("path")).toString();
@@ -386,7 +431,8 @@ void SearchPage::Button6Click()
         if (path.isEmpty() || (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()))
             return;
         WaveRepair::repairFile(path);
-        ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."));
+        ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."),
+                          ErrorReport::Severity::Information);
     });
 }
 
@@ -397,7 +443,8 @@ void SearchPage::Button2Click()
         if (text.isEmpty())
             return;
         if (!m_model->isOpen() || m_model->rowCount() == 0) {
-            ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"));
+            ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"),
+                              ErrorReport::Severity::Warning);
             return;
         }
         const int row = currentRow();

@@ -55,6 +55,8 @@ protected:
 private:
     void buildWidgets();
     void applyGridLayout();
+    // pattern with each 0 replaced by the digit widest in the grid's font.
+    QString widestDigits(const QString &pattern) const;
     void showCurrentComment();
     void updateCount();
     void markPlayedRecording(qint64 milliseconds);

@@ -12,8 +12,10 @@
 
 AlertWindow::AlertWindow(QWidget *parent)
     // A tool window keeps it off the task bar; it stays above other windows
-    // so that a call is seen whatever the supervisor is doing.
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // so that a call is seen whatever the supervisor is doing. Its frame
+    // carries the caption "Alerta".
+    : QWidget(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
     , m_icon(new QLabel(this))
     , m_text(new QLabel(this))
     , m_close(new QToolButton(this))
@@ -85,19 +87,25 @@ QRect AlertWindow::restingGeometry() const
     // The primary screen carries the task bar the alert stands beside.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
-    return QRect(area.x() + area.width() - kRightGap - kWidth, area.y() + area.height() - kHeight,
-                 kWidth, kHeight);
+    // The frame, caption included, is what stands beside the task bar; its
+    // size is known once the window has been shown.
+    const QSize outer = frameGeometry().size().expandedTo(QSize(kWidth, kHeight));
+    return QRect(area.x() + area.width() - kRightGap - outer.width(),
+                 area.y() + area.height() - outer.height(), outer.width(), outer.height());
 }
 
 void AlertWindow::showAlert()
 {
     m_slide->stop();
     m_hideTimer->stop();
-    const QRect target = restingGeometry();
+    QRect target = restingGeometry();
     // From just below the work area's bottom edge (the task bar's side).
+    move(target.x(), target.y() + target.height());
+    show();
+    // Only a shown window knows the size of its frame.
+    target = restingGeometry();
     const QPoint start(target.x(), target.y() + target.height());
     move(start);
-    show();
     raise();
     m_slide->setDuration(m_slideMs);
     m_slide->setStartValue(start);

@@ -29,7 +29,8 @@ public:
     // Slides in (again, if already shown) with the current text.
     void showAlert();
 
-    // Where the slide ends: the lower right of the primary work area.
+    // Where the slide ends: the frame at the lower right of the primary
+    // work area.
     QRect restingGeometry() const;
 
     void setHideDelay(int ms);

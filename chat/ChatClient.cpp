@@ -1,53 +1,41 @@
 #include "chat/ChatClient.h"
 
+#include "core/HostLookup.h"
+
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QUdpSocket>
 
 ChatClient::ChatClient(QObject *parent)
     : QObject(parent)
+    , m_lookup(new HostLookup(this))
 {
 }
 
 void ChatClient::send(const QString &host, int port, const QByteArray &payload, Done done)
 {
-    if (QHostAddress literal; literal.setAddress(host)) {
-        done(sendTo(literal.toString(), port, payload));
-        return;
-    }
-    QHostInfo::lookupHost(host, this, [this, host, port, payload, done](const QHostInfo &info) {
-        QHostAddress chosen;
-        const QList<QHostAddress> addresses = info.addresses();
-        for (const QHostAddress &address : addresses) {
-            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-                chosen = address;
-                break;
-            }
-        }
-        if (chosen.isNull() && !addresses.isEmpty())
-            chosen = addresses.first();
-        if (info.error() != QHostInfo::NoError || chosen.isNull()) {
+    m_lookup->resolve(host, [this, host, port, payload, done](const QHostAddress &address) {
+        if (address.isNull()) {
             done(QStringLiteral("Não foi possível encontrar o endereço '%1'.").arg(host));
             return;
         }
-        done(sendTo(chosen.toString(), port, payload));
+        done(sendTo(address, port, payload));
     });
 }
 
-QString ChatClient::sendTo(const QString &address, int port, const QByteArray &payload)
+QString ChatClient::sendTo(const QHostAddress &address, int port, const QByteArray &payload)
 {
     // A stored port beyond the UDP range would otherwise wrap silently to
     // another port and the message would be reported as sent.
     if (port < 1 || port > 65535)
         return QStringLiteral("Não foi possível enviar para %1 na porta %2.")
-            .arg(address)
+            .arg(address.toString())
             .arg(port);
     if (!m_socket)
         m_socket = new QUdpSocket(this);
-    const qint64 written = m_socket->writeDatagram(payload, QHostAddress(address), quint16(port));
+    const qint64 written = m_socket->writeDatagram(payload, address, quint16(port));
     if (written != payload.size())
         return QStringLiteral("Não foi possível enviar para %1 na porta %2: %3")
-            .arg(address)
+            .arg(address.toString())
             .arg(port)
             .arg(m_socket->errorString());
     return QString();

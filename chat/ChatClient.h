@@ -5,10 +5,13 @@
 #include <QString>
 #include <functional>
 
+class HostLookup;
+class QHostAddress;
 class QUdpSocket;
 
 // Sends datagrams to the agents from one socket kept from the first send to
-// shutdown. Host names are resolved without blocking the UI thread.
+// shutdown. Host names are resolved without blocking the UI thread, within
+// a bounded wait.
 class ChatClient final : public QObject
 {
     Q_OBJECT
@@ -21,13 +24,17 @@ public:
     explicit ChatClient(QObject *parent = nullptr);
 
     // A literal address is sent to at once and done runs before send
-    // returns; a host name is looked up first and done runs afterwards.
+    // returns; a host name is looked up first and done runs afterwards. One
+    // send at a time: a new one ends a lookup still waiting as failed.
     void send(const QString &host, int port, const QByteArray &payload, Done done);
+
+    HostLookup *lookup() const { return m_lookup; }
 
     void close();
 
 private:
-    QString sendTo(const QString &address, int port, const QByteArray &payload);
+    QString sendTo(const QHostAddress &address, int port, const QByteArray &payload);
 
+    HostLookup *m_lookup;
     QUdpSocket *m_socket = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "chat/ChatPanel.h"
 
+#include "app/Confirmation.h"
 #include "app/ErrorReport.h"
 #include "app/UpperCaseLineEdit.h"
 #include "chat/ChatClient.h"
@@ -8,7 +9,9 @@
 #include "chat/ChatTranscript.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +36,19 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption)
     return b;
 }
 
+// The dialog asks nothing about replacing the chosen name: ".txt" is
+// appended to it, so the file written is another one (btSaveClick asks).
+QString askSaveFile(QWidget *parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 ChatPanel::ChatPanel(QWidget *parent)
@@ -46,7 +62,7 @@ ChatPanel::ChatPanel(QWidget *parent)
     , m_btFim(button(this, "btFim", QStringLiteral("Encerrar")))
     , m_transcript(new ChatTranscript(this))
     , m_client(new ChatClient(this))
-    , m_saveAsker([](QWidget *p) { return QFileDialog::getSaveFileName(p); })
+    , m_saveAsker(askSaveFile)
 {
     setObjectName(QStringLiteral("ChatPanel"));
     setAccessibleDescription(objectName());
@@ -175,7 +191,14 @@ void ChatPanel::btSaveClick()
     const QString chosen = m_saveAsker ? m_saveAsker(this) : QString();
     if (chosen.isEmpty())
         return;
-    m_transcript->save(chosen + QStringLiteral(".txt"));
+    const QString path = chosen + QStringLiteral(".txt");
+    const QFileInfo written(path);
+    if ((written.exists() || written.isSymLink())
+        && !Confirmation::ask(this,
+                              QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
+                                  .arg(QDir::toNativeSeparators(path))))
+        return;
+    m_transcript->save(path);
 }
 
 void ChatPanel::btClearClick()

@@ -1,5 +1,7 @@
 #include "listen/ControlRequest.h"
 
+#include "core/HostLookup.h"
+
 #include <QHostAddress>
 #include <QTimer>
 #include <QUdpSocket>
@@ -7,6 +9,7 @@
 ControlRequest::ControlRequest(QObject *parent)
     : QObject(parent)
     , m_timer(new QTimer(this))
+    , m_lookup(new HostLookup(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { finish(false, {}); });
@@ -22,29 +25,32 @@ bool ControlRequest::send(const QString &host, quint16 port, const QByteArray &m
     if (m_pending)
         return false;
     m_pending = true;
+    m_message = message;
+    m_port = port;
+    // One wait bounds the lookup and the reply together.
+    m_timer->start(m_timeoutMs);
+    m_lookup->setWait(m_timeoutMs);
+    m_lookup->resolve(host, [this](const QHostAddress &address) { sendTo(address); });
+    return true;
+}
 
-    QHostAddress address(host.trimmed());
-    if (address.isNull()
-        && host.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        address = QHostAddress(QHostAddress::LocalHost);
-
+void ControlRequest::sendTo(const QHostAddress &address)
+{
     m_socket = new QUdpSocket(this);
     connect(m_socket, &QUdpSocket::readyRead, this, &ControlRequest::readReply);
     connect(m_socket, &QUdpSocket::errorOccurred, this, [this] { finish(false, {}); });
-
-    const bool sent = !address.isNull() && port != 0
-        && m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0)
-        && m_socket->writeDatagram(message, address, port) == message.size();
+    const QHostAddress any = address.protocol() == QAbstractSocket::IPv6Protocol
+        ? QHostAddress(QHostAddress::AnyIPv6)
+        : QHostAddress(QHostAddress::AnyIPv4);
+    const bool sent = !address.isNull() && m_port != 0 && m_socket->bind(any, 0)
+        && m_socket->writeDatagram(m_message, address, m_port) == m_message.size();
     if (!sent) {
         // Reported from the event loop so that callers always see the same order.
         QTimer::singleShot(0, this, [this, socket = m_socket] {
             if (m_socket == socket)
                 finish(false, {});
         });
-        return true;
     }
-    m_timer->start(m_timeoutMs);
-    return true;
 }
 
 void ControlRequest::readReply()
@@ -67,6 +73,7 @@ void ControlRequest::finish(bool ok, const QByteArray &reply)
         return;
     m_pending = false;
     m_timer->stop();
+    m_lookup->cancel();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->close();

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -131,12 +132,15 @@ void ListeningSection::ShowListeningState(const QString &channel, bool connected
     m_panel->lbTempoConect->setText(QStringLiteral("00:00:00"));
 }
 
-// A double-click while a listen or stop request still waits for its reply
-// is ignored without a log line: the first request decides the state.
 void ListeningSection::requestListen(int channel, const QString &statusText)
 {
-    if (m_pending != Pending::None || channel < 1 || channel > 40)
+    if (channel < 1 || channel > 40)
         return;
+    if (m_pending != Pending::None) {
+        if (m_queued.kind == Pending::None)
+            m_queued = { Pending::Listen, channel, statusText };
+        return;
+    }
     if (statusText == QLatin1String("Desabilitado")) {
         Q_EMIT logMessage(QStringLiteral("O Canal %1 está desabilitado").arg(channel));
         return;
@@ -157,8 +161,11 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
 
 void ListeningSection::btDesconectaClick()
 {
-    if (m_pending != Pending::None)
+    if (m_pending != Pending::None) {
+        if (m_queued.kind == Pending::None)
+            m_queued = { Pending::Stop, 0, QString() };
         return;
+    }
     if (!m_connected) {
         Q_EMIT logMessage(QStringLiteral("Você não esta conectado a nenhum canal."));
         return;
@@ -193,6 +200,13 @@ void ListeningSection::onRequestFinished(bool ok, const QByteArray &reply)
         Q_EMIT logMessage(QStringLiteral("Servidor não responde."));
     // The stop confirmation itself changes nothing: the status poll ends the listening.
     Q_EMIT requestFinished();
+    // The click that came during the wait is handled now, as if it had
+    // waited in the event queue behind a blocking request.
+    const QueuedClick queued = std::exchange(m_queued, {});
+    if (queued.kind == Pending::Listen)
+        requestListen(queued.channel, queued.statusText);
+    else if (queued.kind == Pending::Stop)
+        btDesconectaClick();
 }
 
 void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &reply)
@@ -244,6 +258,7 @@ bool ListeningSection::activateAudio()
 
 void ListeningSection::shutdown()
 {
+    m_queued = {};
     m_tConectado->stop();
     m_audio->deactivate();
     m_player->stop();

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 
 namespace {
 template<typename W> W *named(W *widget, const QString &name)
@@ -27,11 +28,6 @@ QLabel *legend(const QColor &colour, QWidget *parent)
     square->setPalette(palette);
     square->setFrameShape(QFrame::Box);
     return square;
-}
-
-void store(const QString &name, const QString &text)
-{
-    ErrorReport::guarded([&] { SettingsStore().write(name, text); });
 }
 } // namespace
 
@@ -78,10 +74,48 @@ QString AlarmPanel::tempoMaxText() const
     return text;
 }
 
+bool AlarmPanel::store(const QString &name, const QString &text)
+{
+    if (!m_loading)
+        return ErrorReport::guarded([&] { SettingsStore().write(name, text); });
+    // The failure cannot travel through the editor's change signal; it is
+    // kept and thrown once the editor is loaded.
+    try {
+        SettingsStore().write(name, text);
+        return true;
+    } catch (...) {
+        m_loadFailure = std::current_exception();
+        return false;
+    }
+}
+
+void AlarmPanel::load(QLineEdit *editor, const QString &text)
+{
+    m_loading = true;
+    editor->setText(text);
+    m_loading = false;
+    if (m_loadFailure)
+        std::rethrow_exception(std::exchange(m_loadFailure, nullptr));
+}
+
+void AlarmPanel::loadTempoMax(const QString &text)
+{
+    load(m_edTempoMax, text);
+}
+
+void AlarmPanel::loadTempoOcioso(const QString &text)
+{
+    load(m_edTempoOcioso, text);
+}
+
+// Each handler ends at a failed store: no log line, no change of the alarms.
 void AlarmPanel::cbHabTempoMaxClick()
 {
     const bool on = m_cbHabTempoMax->isChecked();
-    store(QStringLiteral("HabTempoMax"), on ? QStringLiteral("-1") : QStringLiteral("0"));
+    if (!store(QStringLiteral("HabTempoMax"), on ? QStringLiteral("-1") : QStringLiteral("0"))) {
+        m_cbHabTempoMax->setChecked(!on);
+        return;
+    }
     Q_EMIT logMessage(on ? QStringLiteral("Tempo máximo habilitado.")
                          : QStringLiteral("Tempo máximo desabilitado."));
 }
@@ -89,7 +123,10 @@ void AlarmPanel::cbHabTempoMaxClick()
 void AlarmPanel::cbHabTempoOciosoClick()
 {
     const bool on = m_cbHabTempoOcioso->isChecked();
-    store(QStringLiteral("HabTempoOcioso"), on ? QStringLiteral("-1") : QStringLiteral("0"));
+    if (!store(QStringLiteral("HabTempoOcioso"), on ? QStringLiteral("-1") : QStringLiteral("0"))) {
+        m_cbHabTempoOcioso->setChecked(!on);
+        return;
+    }
     Q_EMIT logMessage(on ? QStringLiteral("Tempo ocioso habilitado.")
                          : QStringLiteral("Tempo ocioso desabilitado."));
 }
@@ -97,7 +134,8 @@ void AlarmPanel::cbHabTempoOciosoClick()
 void AlarmPanel::edTempoMaxChange()
 {
     const QString text = tempoMaxText();
-    store(QStringLiteral("TempoMax"), text);
+    if (!store(QStringLiteral("TempoMax"), text))
+        return;
     // Texts still being typed do not read and leave the maximum as it was.
     if (const auto seconds = TimeText::parseTimeOfDay(text))
         Q_EMIT maxCallTimeChanged(*seconds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <exception>
 
 class QCheckBox;
 class QLineEdit;
@@ -25,6 +26,12 @@ public:
     // empty field reads "  :  :  ".
     QString tempoMaxText() const;
 
+    // Start-up loading of the two editors: a text that changes the editor
+    // runs its change handler, and a failed store is thrown (ending the
+    // start-up sequence) instead of being reported.
+    void loadTempoMax(const QString &text);
+    void loadTempoOcioso(const QString &text);
+
 Q_SIGNALS:
     void logMessage(const QString &message);
     void maxAlarmToggled(bool on);
@@ -37,9 +44,14 @@ private:
     void cbHabTempoOciosoClick();
     void edTempoMaxChange();
     void edTempoOciosoChange();
+    // Stores one value; false when the write failed, after it was reported.
+    bool store(const QString &name, const QString &text);
+    void load(QLineEdit *editor, const QString &text);
 
     QCheckBox *m_cbHabTempoMax;
     QLineEdit *m_edTempoMax;
     QCheckBox *m_cbHabTempoOcioso;
     QLineEdit *m_edTempoOcioso;
+    bool m_loading = false;
+    std::exception_ptr m_loadFailure;
 };

@@ -39,13 +39,20 @@ ChannelBoard::ChannelBoard(QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(1);
-    const int columns = kChannels / kRowsPerColumn;
-    for (int column = 0; column < columns; ++column)
-        grid->addWidget(makeHeader(this), 0, column);
     for (int n = 1; n <= kChannels; ++n) {
         auto *row = new ChannelRow(n, this);
         m_rows.at(n - 1) = row;
         grid->addWidget(row, 1 + (n - 1) % kRowsPerColumn, (n - 1) / kRowsPerColumn);
         connect(row, &ChannelRow::doubleClicked, this, &ChannelBoard::rowDoubleClicked);
+    }
+    const int columns = kChannels / kRowsPerColumn;
+    for (int column = 0; column < columns; ++column) {
+        QWidget *header = makeHeader(this);
+        // The rows' frame insets their columns; the titles move in as far.
+        const QMargins margins = header->layout()->contentsMargins();
+        const int frame = m_rows.front()->frameWidth();
+        header->layout()->setContentsMargins(margins.left() + frame, margins.top(),
+                                             margins.right() + frame, margins.bottom());
+        grid->addWidget(header, 0, column);
     }
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace {
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
@@ -50,17 +51,37 @@ ChannelRow::ChannelRow(int channel, QWidget *parent)
 void ChannelRow::addColumns(QHBoxLayout *layout, QLabel *number, QLabel *name, QLabel *status,
                             QLabel *duration)
 {
-    QFont bold = status->font();
+    // Measured in the fonts the rows use (the status bold) and in the bold of
+    // the header's titles, so that the header and every row get the same
+    // widths: each column holds its title and its widest value whole.
+    QFont plain = number->font();
+    plain.setBold(false);
+    QFont bold = plain;
     bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    number->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("40")) + 4);
+    const QFontMetrics values(plain);
+    const QFontMetrics strong(bold);
+    int numberWidth = strong.horizontalAdvance(QStringLiteral("Nº"));
+    for (int n = 1; n <= 40; ++n)
+        numberWidth = std::max(numberWidth, values.horizontalAdvance(QString::number(n)));
+    int statusWidth = 0;
+    for (const char *text : { "Status", "Aguardando", "Gravando", "Desabilitado" })
+        statusWidth = std::max(statusWidth, strong.horizontalAdvance(QString::fromUtf8(text)));
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (values.horizontalAdvance(QLatin1Char(digit)) > values.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    const QString longestTime = QString(2, widest) + QLatin1Char(':') + QString(2, widest)
+        + QLatin1Char(':') + QString(2, widest);
+    const int durationWidth = std::max(values.horizontalAdvance(longestTime),
+                                       strong.horizontalAdvance(QStringLiteral("Tempo")));
+    number->setFixedWidth(numberWidth + 4);
     name->setMinimumWidth(30);
     // The name is the server's text: whatever its length or line breaks, it
     // must not resize the row, or every poll would lay the window out anew.
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    status->setFixedWidth(metrics.horizontalAdvance(QStringLiteral("Desabilitado")) + 4);
-    duration->setFixedWidth(duration->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00"))
-                            + 6);
+    status->setFixedWidth(statusWidth + 4);
+    duration->setFixedWidth(durationWidth + 6);
     duration->setAlignment(Qt::AlignCenter);
     layout->setContentsMargins(3, 1, 3, 1);
     layout->setSpacing(2);

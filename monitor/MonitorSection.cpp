@@ -95,12 +95,12 @@ void MonitorSection::loadHabTempoOcioso(bool on)
 
 void MonitorSection::loadTempoMax(const QString &text)
 {
-    m_alarmPanel->edTempoMax()->setText(text);
+    m_alarmPanel->loadTempoMax(text);
 }
 
 void MonitorSection::loadTempoOcioso(const QString &text)
 {
-    m_alarmPanel->edTempoOcioso()->setText(text);
+    m_alarmPanel->loadTempoOcioso(text);
 }
 
 bool MonitorSection::idleAlarmChecked() const

@@ -1,10 +1,9 @@
 #include "monitor/StatusPoller.h"
 
-#include <QCoreApplication>
+#include "core/HostLookup.h"
+
 #include <QElapsedTimer>
-#include <QHostInfo>
 #include <QNetworkDatagram>
-#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -12,11 +11,13 @@ StatusPoller::StatusPoller(const QString &timerName, int interval, QObject *pare
     : QObject(parent)
     , m_timer(new QTimer(this))
     , m_wait(new QTimer(this))
+    , m_lookup(new HostLookup(this))
 {
     m_timer->setObjectName(timerName);
     m_timer->setInterval(interval);
     m_wait->setSingleShot(true);
     m_wait->setInterval(kReplyWaitMs);
+    m_lookup->setWait(kReplyWaitMs);
     connect(m_timer, &QTimer::timeout, this, &StatusPoller::tick);
     connect(m_wait, &QTimer::timeout, this, [this] { finish(false); });
 }
@@ -30,6 +31,7 @@ void StatusPoller::setEndpoint(const QString &host, quint16 port)
 void StatusPoller::setReplyWait(int milliseconds)
 {
     m_wait->setInterval(milliseconds);
+    m_lookup->setWait(milliseconds);
 }
 
 void StatusPoller::tick()
@@ -38,42 +40,14 @@ void StatusPoller::tick()
     if (exchangeRunning())
         return; // cannot happen with the timer stopped, but never two requests
     m_wait->start(); // bounds the whole exchange, name lookup included
-    QHostAddress address;
-    if (address.setAddress(m_host)) {
-        send(address);
-        return;
-    }
     m_resolving = true;
-    // A lookup left running by an earlier exchange answers this one: at most
-    // one is ever out, however long the resolver takes.
-    if (m_lookupId >= 0 && m_lookupHost == m_host)
-        return;
-    m_lookupHost = m_host;
-    // Never aborted, and tied to the application rather than to this poller:
-    // Qt 6.4 never frees the callback of a lookup that is aborted or whose
-    // context object is gone when it ends.
-    m_lookupId
-        = QHostInfo::lookupHost(m_host, QCoreApplication::instance(),
-                                [self = QPointer<StatusPoller>(this)](const QHostInfo &info) {
-                                    if (self)
-                                        self->lookedUp(info);
-                                });
-}
-
-void StatusPoller::lookedUp(const QHostInfo &info)
-{
-    if (info.lookupId() != m_lookupId)
-        return; // a lookup of a host no longer polled
-    m_lookupId = -1;
-    if (!m_resolving)
-        return; // the wait ran out first
-    m_resolving = false;
-    const auto addresses = info.addresses();
-    if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-        finish(false);
-        return;
-    }
-    send(addresses.constFirst());
+    m_lookup->resolve(m_host, [this](const QHostAddress &address) {
+        m_resolving = false;
+        if (address.isNull())
+            finish(false);
+        else
+            send(address);
+    });
 }
 
 void StatusPoller::send(const QHostAddress &address)
@@ -117,6 +91,7 @@ void StatusPoller::finish(bool replied)
 {
     m_wait->stop();
     // A lookup still out is left to finish; the next tick takes it over.
+    m_lookup->cancel();
     m_resolving = false;
     if (m_socket) {
         m_socket->disconnect(this);

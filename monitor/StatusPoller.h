@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class QHostInfo;
+class HostLookup;
 class QTimer;
 class QUdpSocket;
 
@@ -46,19 +46,17 @@ Q_SIGNALS:
 
 private:
     void tick();
-    void lookedUp(const QHostInfo &info);
     void send(const QHostAddress &address);
     void readReply();
     void finish(bool replied);
 
     QTimer *m_timer;
     QTimer *m_wait;
+    HostLookup *m_lookup;
     QUdpSocket *m_socket = nullptr;
     QString m_host;
     quint16 m_port = 0;
     bool m_resolving = false;
-    int m_lookupId = -1;
-    QString m_lookupHost;
     bool m_shutDown = false;
     qint64 m_lastReplyHandlingNs = 0;
 };

@@ -154,10 +154,20 @@ void SettingsStore::store(const QString &name, const QVariant &value, bool creat
     {
         QSettings settings(location(), kFormat);
         const QString stored = storedName(settings, name);
-        settings.setValue(stored.isEmpty() ? name : stored, value);
+        const QString key = stored.isEmpty() ? name : stored;
+        const QVariant before = settings.value(key);
+        settings.setValue(key, value);
         settings.sync();
-        if (settings.status() != QSettings::NoError)
+        if (settings.status() != QSettings::NoError) {
+            // QSettings keeps a refused value in its cache, shared by the
+            // process: later reads would see it, and the next write that
+            // succeeds would store it too. Put back what is stored.
+            if (stored.isEmpty())
+                settings.remove(key);
+            else
+                settings.setValue(key, before);
             throw VorlanError(failedToSet(name));
+        }
     }
 #ifndef Q_OS_WIN
     QFile::setPermissions(location(), QFile::ReadOwner | QFile::WriteOwner);

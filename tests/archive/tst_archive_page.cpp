@@ -20,10 +20,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+Q_DECLARE_METATYPE(ErrorReport::Severity)
 
 namespace {
 int fixturePort()
@@ -52,6 +55,9 @@ private Q_SLOTS:
     void commentRoundTrip();
     void repairButton();
     void exportButton();
+    void messageSeverities_data();
+    void messageSeverities();
+    void gridColumnsShowWholeValues();
 
 private:
     template<typename W> W *child(const char *name)
@@ -66,12 +72,17 @@ private:
     ArchiveSection *m_section = nullptr;
     QStringList m_messages;
     QTemporaryDir m_settingsDir;
+    QList<ErrorReport::Severity> m_severities;
 };
 
 void TestArchivePage::init()
 {
     m_messages.clear();
-    ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
+    m_severities.clear();
+    ErrorReport::setPresenter([this](const QString &m, ErrorReport::Severity severity) {
+        m_messages << m;
+        m_severities << severity;
+    });
     // The player reads its remembered volume and speed from here.
     SettingsStore::setLocationOverride(SettingsStore::Key::Main,
                                        m_settingsDir.filePath(QStringLiteral("config.ini")));
@@ -154,8 +165,8 @@ void TestArchivePage::searchFillsGridAndCount()
              (QStringList { QStringLiteral("Ramal"), QStringLiteral("Data"), QStringLiteral("Hora"),
                             QStringLiteral("Duração"), QStringLiteral("Número"),
                             QStringLiteral("Sentido"), QStringLiteral("Bilhete") }));
-    QCOMPARE(grid->columnWidth(1), 122);
-    QCOMPARE(grid->columnWidth(7), 666);
+    // The design's widths, in proportion (gridColumnsShowWholeValues).
+    QVERIFY(qAbs(grid->columnWidth(1) * 666 - grid->columnWidth(7) * 122) <= 666);
 
     // Kind 2 with an empty time box: error report, grid empty.
     search(2);
@@ -379,6 +390,138 @@ void TestArchivePage::exportButton()
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll().count("\r\n"), 2);
+}
+
+void TestArchivePage::messageSeverities_data()
+{
+    // An action on the page, the text it shows, and the box's severity.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<ErrorReport::Severity>("severity");
+    using S = ErrorReport::Severity;
+    QTest::newRow("no kind chosen")
+        << QStringLiteral("search -1") << QStringLiteral("Selecione um tipo de Relatório.")
+        << S::Warning;
+    QTest::newRow("repair before a search")
+        << QStringLiteral("repair") << QStringLiteral("Por favor selecione um arquivo.")
+        << S::Warning;
+    QTest::newRow("repaired") << QStringLiteral("wave 9, search 7, select 9, repair")
+                              << QStringLiteral("Arquivo corrigido, tente executa-lo novamente.")
+                              << S::Information;
+    QTest::newRow("comment on an empty list")
+        << QStringLiteral("search 4 NINGUEM, comment")
+        << QStringLiteral("Nenhum registro foi selecionado") << S::Warning;
+    QTest::newRow("play without a file")
+        << QStringLiteral("search 7, select 11, play")
+        << QStringLiteral("Nenhum arquivo foi selecionado, por favor selecione um aquivo.")
+        << S::Warning;
+    QTest::newRow("play a restricted extension")
+        << QStringLiteral("search 7, select 8, play")
+        << QStringLiteral("Não há registro de áudio para ramais restritos.") << S::Information;
+    QTest::newRow("play an unanswered call")
+        << QStringLiteral("search 7, select 10, play")
+        << QStringLiteral("Este registro não refere-se a uma gravação.\r\n"
+                          "E sim a uma ligação não atendida.")
+        << S::Information;
+    QTest::newRow("connection closed") << QStringLiteral("disconnect, search 0")
+                                       << QStringLiteral("Esta Desconectado") << S::Warning;
+}
+
+// Errors get the error icon, a success the information icon, and a notice
+// that asks the supervisor to act the warning icon.
+void TestArchivePage::messageSeverities()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    QFETCH(ErrorReport::Severity, severity);
+    QTemporaryDir dir;
+    const QString wave = dir.filePath(QStringLiteral("rec.wav"));
+    QFile file(wave);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'a'));
+    file.close();
+    RecordingsDb &db = *m_section->database();
+    QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
+    QVERIFY(kept.next());
+    const QString keptPath = kept.value(0).toString();
+    SearchPage *page = m_section->searchPage();
+    page->setPlayerRunner([](TPlay2Form *form) { form->close(); });
+    for (const QString &step : action.split(QStringLiteral(", "))) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        const QString verb = words.at(0);
+        if (verb == QLatin1String("search")) {
+            search(words.at(1).toInt(), words.value(2));
+        } else if (verb == QLatin1String("select")) {
+            selectId(words.at(1).toInt());
+        } else if (verb == QLatin1String("wave")) {
+            db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
+                    { { QStringLiteral("p"), wave } });
+        } else if (verb == QLatin1String("repair")) {
+            page->Button6Click();
+        } else if (verb == QLatin1String("comment")) {
+            child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
+            page->Button2Click();
+        } else if (verb == QLatin1String("play")) {
+            page->DBGrid6DblClick();
+        } else if (verb == QLatin1String("disconnect")) {
+            m_section->close();
+        }
+    }
+    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
+            { { QStringLiteral("p"), keptPath } });
+    QCOMPARE(m_messages, QStringList { message });
+    QCOMPARE(m_severities, QList<ErrorReport::Severity> { severity });
+}
+
+// The time columns show "hh:mm:ss" whole in our font, every title shows
+// whole, and the design's proportions stay.
+void TestArchivePage::gridColumnsShowWholeValues()
+{
+    search(7);
+    auto *grid = child<QTableView>("DBGrid6");
+    grid->window()->resize(1000, 600);
+    grid->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid->window()));
+    RecordingsModel *model = m_section->searchPage()->model();
+    model->fetchAllRows();
+    QHeaderView *header = grid->horizontalHeader();
+    QStringList cut;
+    int shown = 0;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        if (grid->isColumnHidden(column))
+            continue;
+        ++shown;
+        const QString title = model->headerData(column, Qt::Horizontal).toString();
+        if (header->sectionSizeHint(column) > grid->columnWidth(column))
+            cut << title;
+        if (title == QLatin1String("Ramal") || title == QLatin1String("Número")
+            || title == QLatin1String("Sentido") || title == QLatin1String("Bilhete"))
+            continue; // free text, as wide as the design makes it
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.font = grid->font();
+        option.fontMetrics = grid->fontMetrics();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, column);
+            if (grid->itemDelegate()->sizeHint(option, index).width() > grid->columnWidth(column))
+                cut << title + QLatin1Char(' ') + index.data().toString();
+        }
+    }
+    QCOMPARE(shown, 7);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    // Hora and Duração were drawn equally wide, Ramal and Número 122 and
+    // 106 pixels wide: their widths keep those proportions.
+    const auto width = [&](const char *title) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->headerData(column, Qt::Horizontal).toString() == QString::fromUtf8(title))
+                return grid->columnWidth(column);
+        }
+        return -1;
+    };
+    QCOMPARE(width("Hora"), width("Duração"));
+    QVERIFY(width("Hora") > 52);
+    QVERIFY(qAbs(width("Ramal") * 106 - width("Número") * 122) <= 122 + 106);
+    QVERIFY(qAbs(width("Ramal") * 52 - width("Hora") * 122) <= 122 + 52);
 }
 
 QTEST_MAIN(TestArchivePage)

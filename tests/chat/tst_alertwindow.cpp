@@ -27,7 +27,9 @@ private Q_SLOTS:
         QCOMPARE(alert.windowTitle(), QStringLiteral("Alerta"));
         QCOMPARE(alert.size(), QSize(211, 116));
         const Qt::WindowFlags flags = alert.windowFlags();
-        QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+        // A caption bar shows "Alerta".
+        QVERIFY(!flags.testFlag(Qt::FramelessWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
         QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
         QCOMPARE(alert.hideDelay(), 9000);
@@ -48,8 +50,9 @@ private Q_SLOTS:
         QVERIFY(alert.isVisible());
         QVERIFY(shown.wait(2000));
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect g = alert.geometry();
-        QCOMPARE(g.size(), QSize(211, 116));
+        QCOMPARE(alert.size(), QSize(211, 116));
+        // The frame, caption bar included, stands in the corner.
+        const QRect g = alert.frameGeometry();
         QCOMPARE(area.x() + area.width() - (g.x() + g.width()), 16);
         QCOMPARE(g.y() + g.height(), area.y() + area.height());
         QCOMPARE(alert.text(), QStringLiteral("O Usuário do Canal 7 esta <br> chamando."));

@@ -1,5 +1,6 @@
 // Sending, ending, saving and clearing from the chat panel, with an agent
 // socket of the test's own on the loopback interface as the peer.
+#include "app/Confirmation.h"
 #include "app/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatEndpointEditor.h"
@@ -8,7 +9,9 @@
 #include "chat/ChatTranscript.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QNetworkDatagram>
@@ -18,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
@@ -180,9 +184,16 @@ private Q_SLOTS:
         QCOMPARE(child<QComboBox>("cbSelecCanal")->currentIndex(), channel - 1);
     }
 
+    void hostNameIsResolvedWithoutBlocking_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("localhost") << QStringLiteral("localhost");
+        QTest::newRow("the machine's host name") << QStringLiteral("vm");
+    }
     void hostNameIsResolvedWithoutBlocking()
     {
-        setEndpoint(5, QStringLiteral("localhost"), agentPort());
+        QFETCH(QString, host);
+        setEndpoint(5, host, agentPort());
         select(5);
         message()->setText(QStringLiteral("PELO NOME"));
         child<QPushButton>("btSend")->click();
@@ -198,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(
             m_events,
             (QStringList { mark(5, 244),
-                           QStringLiteral("log Enviando Mensagem para o Canal 5 em localhost") }));
+                           QStringLiteral("log Enviando Mensagem para o Canal 5 em ") + host }));
         QCOMPARE(lines(), QStringList { QStringLiteral("SUPERVISOR DIZ:PELO NOME") });
         QVERIFY(message()->text().isEmpty());
     }
@@ -313,32 +324,96 @@ private Q_SLOTS:
 
     void saving_data()
     {
+        // The name chosen, the file already there, the answer to the
+        // question, the question asked, and the file that then holds the view.
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("written");
-        QTest::newRow("conversa") << QStringLiteral("conversa") << QStringLiteral("conversa.txt");
-        QTest::newRow("conversa.txt")
-            << QStringLiteral("conversa.txt") << QStringLiteral("conversa.txt.txt");
+        QTest::newRow("conversa, new") << QStringLiteral("conversa") << QString() << false
+                                       << QString() << QStringLiteral("conversa.txt");
+        QTest::newRow("conversa over conversa.txt, Sim")
+            << QStringLiteral("conversa") << QStringLiteral("conversa.txt") << true
+            << QStringLiteral("conversa.txt") << QStringLiteral("conversa.txt");
+        QTest::newRow("conversa over conversa.txt, Não")
+            << QStringLiteral("conversa") << QStringLiteral("conversa.txt") << false
+            << QStringLiteral("conversa.txt") << QString();
+        QTest::newRow("conversa.txt beside conversa.txt")
+            << QStringLiteral("conversa.txt") << QStringLiteral("conversa.txt") << false
+            << QString() << QStringLiteral("conversa.txt.txt");
+        QTest::newRow("conversa.txt over conversa.txt.txt, Sim")
+            << QStringLiteral("conversa.txt") << QStringLiteral("conversa.txt.txt") << true
+            << QStringLiteral("conversa.txt.txt") << QStringLiteral("conversa.txt.txt");
     }
+    // ".txt" is appended to the name chosen: the question, when there is
+    // one, is about the file actually written.
     void saving()
     {
         QFETCH(QString, name);
+        QFETCH(QString, existing);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
         QFETCH(QString, written);
         QTemporaryDir dir;
-        const QString target = dir.filePath(written);
-        QFile old(target);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("antigo conteúdo que é mais longo que o novo\r\n");
-        old.close();
+        const QByteArray old("antigo conteúdo que é mais longo que o novo\r\n");
+        if (!existing.isEmpty()) {
+            QFile file(dir.filePath(existing));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        QStringList questions;
+        const Confirmation::Asker previous = Confirmation::setAsker([&](const QString &q) {
+            questions << q;
+            return yes;
+        });
         m_section->ChatServerUDPRead(QByteArray("AGENTE: ol\xe1\r\nSEGUNDA"));
         m_section->ChatServerUDPRead(QByteArray());
         m_saveAnswer = dir.filePath(name);
         child<QPushButton>("btSave")->click();
+        Confirmation::setAsker(previous);
+
         QCOMPARE(m_asked, QStringList { m_saveAnswer });
         QCOMPARE(m_events, QStringList { QStringLiteral("log Salvando janela do Chat.") });
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("AGENTE: ol\xe1\r\nSEGUNDA\r\n\r\n"));
+        const QStringList asked = question.isEmpty()
+            ? QStringList()
+            : QStringList { QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
+                                .arg(QDir::toNativeSeparators(dir.filePath(question))) };
+        QCOMPARE(questions, asked);
+        const QByteArray view("AGENTE: ol\xe1\r\nSEGUNDA\r\n\r\n");
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        QStringList expected = { existing, written };
+        expected.removeAll(QString());
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(files, expected);
+        for (const QString &file : files) {
+            QFile f(dir.filePath(file));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), file == written ? view : old);
+        }
         QCOMPARE(lines().size(), 3);
+    }
+
+    // The dialog itself asks nothing about the name chosen, and adds no
+    // filter or extension of its own.
+    void saveDialogAsksNothing()
+    {
+        ChatPanel panel;
+        panel.transcript()->append({ QStringLiteral("LINHA") });
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            seen = true;
+            QCOMPARE(dialog->objectName(), QStringLiteral("SaveDialog"));
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QVERIFY(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+            QVERIFY(dialog->defaultSuffix().isEmpty());
+            dialog->reject();
+        });
+        panel.btSaveClick();
+        QVERIFY(seen);
     }
 
     void savingNothingCancelledOrUnwritable()

@@ -1,12 +1,15 @@
 #include "FileFault.h"
 #include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
+#include "monitor/AlarmPanel.h"
+#include "monitor/ChannelMonitor.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -39,6 +42,10 @@ private Q_SLOTS:
     void editorWriteFault_data();
     void editorWriteFault();
     void startUpWithReadOnlyStore();
+    void alarmControlWriteFault_data();
+    void alarmControlWriteFault();
+    void startUpEndsAtAlarmEditor_data();
+    void startUpEndsAtAlarmEditor();
 
 private:
     enum class Applied { Yes, Impossible, Failed };
@@ -222,6 +229,112 @@ void TestSettingsFaults::startUpWithReadOnlyStore()
     QTest::keyClicks(window.settingsPage()->editor(QStringLiteral("edusuario")),
                      QStringLiteral("X"));
     QCOMPARE(m_errors, QStringList { QStringLiteral("Failed to set data for 'UsuarioClient'") });
+}
+
+void TestSettingsFaults::alarmControlWriteFault_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("cbHabTempoMax")
+        << QStringLiteral("cbHabTempoMax") << QStringLiteral("HabTempoMax");
+    QTest::newRow("cbHabTempoOcioso")
+        << QStringLiteral("cbHabTempoOcioso") << QStringLiteral("HabTempoOcioso");
+    QTest::newRow("edTempoMax") << QStringLiteral("edTempoMax") << QStringLiteral("TempoMax");
+    QTest::newRow("edTempoOcioso")
+        << QStringLiteral("edTempoOcioso") << QStringLiteral("TempoOcioso");
+}
+
+// A refused store ends the alarm control's handler: the refusal is shown,
+// and there is no log line and no change of the alarms.
+void TestSettingsFaults::alarmControlWriteFault()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    QWidget window;
+    TDM dm;
+    MonitorSection section(&dm, &window, &window);
+    AlarmPanel *panel = section.alarms();
+    panel->edTempoMax()->setText(QStringLiteral("00:05:00"));
+    QCOMPARE(section.monitor()->maxCallTime(), 300);
+    const SettingsStore store;
+    const QString before = store.read(value);
+    QSignalSpy log(&section, &MonitorSection::logMessage);
+    QVERIFY(applyFault(QStringLiteral("read-only store")) == Applied::Yes);
+
+    if (auto *box = window.findChild<QCheckBox *>(control)) {
+        box->click();
+        QVERIFY(!box->isChecked());
+    } else {
+        auto *edit = window.findChild<QLineEdit *>(control);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setCursorPosition(3);
+        QTest::keyClick(edit, Qt::Key_1);
+    }
+    m_user.reset();
+
+    QCOMPARE(m_errors, QStringList { QStringLiteral("Failed to set data for '%1'").arg(value) });
+    QCOMPARE(log.count(), 0);
+    QVERIFY(!section.monitor()->maxAlarmEnabled());
+    QVERIFY(!section.monitor()->idleAlarmEnabled());
+    QCOMPARE(section.monitor()->maxCallTime(), 300);
+    QCOMPARE(store.read(value), before);
+}
+
+void TestSettingsFaults::startUpEndsAtAlarmEditor_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("read 20") << QStringLiteral("TempoMax");
+    QTest::newRow("read 21") << QStringLiteral("TempoOcioso");
+}
+
+// A store refused while start-up loads the alarm editors ends the sequence,
+// as any other refused store of the settings step does.
+void TestSettingsFaults::startUpEndsAtAlarmEditor()
+{
+    QFETCH(QString, value);
+    const SettingsStore store;
+    const QList<QPair<const char *, QString>> values = {
+        { "IPServidor", QStringLiteral("127.0.0.1") }, { "UsuarioClient", QStringLiteral("SUP") },
+        { "PortaServidorChat", QStringLiteral("9") },  { "PortaStatus", QStringLiteral("9") },
+        { "PortaStatus2", QStringLiteral("9") },       { "PortaServidor", QStringLiteral("9") },
+        { "PortaServidor2", QStringLiteral("9") },     { "IniWin", QStringLiteral("False") },
+        { "HabTempoMax", QStringLiteral("-1") },       { "HabTempoOcioso", QStringLiteral("0") },
+        { "TempoMax", QStringLiteral("00:05:00") },    { "TempoOcioso", QStringLiteral("2") },
+        { "PathGravacoes", QStringLiteral("/srv") },
+    };
+    for (const auto &v : values)
+        store.write(QString::fromLatin1(v.first), v.second);
+
+    TDM dm;
+    TMainFormRemoteClient window(&dm);
+    // The editors loaded before already show the stored texts, so that
+    // loading them stores nothing; the alarm editor under test does not.
+    for (const char *editor : { "edtURL", "edusuario", "edPortaChatLocal", "edPortaStatus",
+                                "edPortaStatus2", "edPortaServidor", "edPortaServidor2" })
+        window.settingsPage()
+            ->editor(QString::fromLatin1(editor))
+            ->setText(store.read(SettingsPage::valueNameOf(QString::fromLatin1(editor))));
+    AlarmPanel *alarms = window.monitor()->alarms();
+    if (value == QLatin1String("TempoOcioso"))
+        alarms->edTempoMax()->setText(QStringLiteral("00:05:00"));
+    const int maxCallTime = window.monitor()->monitor()->maxCallTime();
+    QVERIFY(m_errors.isEmpty());
+    QVERIFY(applyFault(QStringLiteral("read-only store")) == Applied::Yes);
+
+    const int endStep = window.FormCreate();
+    m_user.reset();
+
+    QCOMPARE(endStep, 7);
+    QCOMPARE(m_errors, QStringList { QStringLiteral("Failed to set data for '%1'").arg(value) });
+    QVERIFY(alarms->cbHabTempoMax()->isChecked()); // read 18 was done
+    QCOMPARE(window.monitor()->monitor()->maxCallTime(), maxCallTime);
+    // Nothing after the refused read was loaded.
+    if (value == QLatin1String("TempoMax"))
+        QVERIFY(alarms->edTempoOcioso()->text().isEmpty());
+    else
+        QCOMPARE(alarms->edTempoOcioso()->text(), QStringLiteral("2"));
+    QVERIFY(window.settingsPage()->editor(QStringLiteral("edPathGrava"))->text().isEmpty());
 }
 
 QTEST_MAIN(TestSettingsFaults)

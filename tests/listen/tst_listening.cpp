@@ -2,6 +2,7 @@
 #include "listen/SpinningIndicator.h"
 #include "tests/listen/FakeRecorder.h"
 
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,10 +28,13 @@ private Q_SLOTS:
     void listenRefusedWithoutCall();
     void silentOrUnreachableServer_data();
     void silentOrUnreachableServer();
+    void serverNamedByHost_data();
+    void serverNamedByHost();
     void disabledChannelSendsNothing();
     void alreadyConnected_data();
     void alreadyConnected();
-    void secondRequestWhilePendingIsNotSent();
+    void clickDuringPendingRequest_data();
+    void clickDuringPendingRequest();
     void stopRequest_data();
     void stopRequest();
     void stopWithSilentServer();
@@ -208,6 +212,7 @@ void TestListening::silentOrUnreachableServer_data()
     QTest::newRow("nobody on the port") << QStringLiteral("127.0.0.1") << true;
     QTest::newRow("no address") << QString() << false;
     QTest::newRow("not an address") << QStringLiteral("servidor..") << false;
+    QTest::newRow("name that does not resolve") << QStringLiteral("nao-existe.invalid") << false;
 }
 
 void TestListening::silentOrUnreachableServer()
@@ -231,6 +236,36 @@ void TestListening::silentOrUnreachableServer()
     QVERIFY(!m_section->isConnected());
     QCOMPARE(label("lbConect")->text(), QStringLiteral("Desconectado"));
     QVERIFY(!m_section->isRequestPending());
+}
+
+void TestListening::serverNamedByHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("the machine's host name") << QStringLiteral("vm");
+    QTest::newRow("localhost") << QStringLiteral("localhost");
+    QTest::newRow("address") << QStringLiteral("127.0.0.1");
+}
+
+// IPServidor is a host name or an address; the listen and the stop request
+// reach the server either way.
+void TestListening::serverNamedByHost()
+{
+    QFETCH(QString, host);
+    if (!QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
+        QSKIP("this machine's /etc/hosts does not name vm 127.0.0.1");
+    m_section->setServerHost(1, host);
+    m_section->setServerHost(2, host);
+    m_server2->answer = "ConectadoC3";
+
+    listen(23);
+    QCOMPARE(m_log, QStringList { QStringLiteral("Conectado ao Canal 23...") });
+    QVERIFY(m_section->isConnected());
+
+    QSignalSpy done(m_section, &ListeningSection::requestFinished);
+    m_section->btDesconectaClick();
+    QVERIFY(done.wait(2000));
+    QCOMPARE(m_server2->received, (QList<QByteArray> { "ChamaCanal3", "DesligaC3" }));
+    QCOMPARE(m_log.size(), 1);
 }
 
 void TestListening::disabledChannelSendsNothing()
@@ -272,18 +307,77 @@ void TestListening::alreadyConnected()
     QCOMPARE(m_server1->received, QList<QByteArray> { "DesligaC5" });
 }
 
-void TestListening::secondRequestWhilePendingIsNotSent()
+void TestListening::clickDuringPendingRequest_data()
 {
-    m_section->setReplyTimeout(300);
+    // Clicks are "listen N" (a double-click on row N) and "stop" ("Desconectar").
+    QTest::addColumn<int>("connectedTo");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("during");
+    QTest::addColumn<QList<QByteArray>>("received");
+    QTest::addColumn<QStringList>("log");
+    const QString listen6 = QStringLiteral("listen 6");
+    const QString stop = QStringLiteral("stop");
+    const QString connected5 = QStringLiteral("Conectado ao Canal 5...");
+    const QString noReply = QStringLiteral("Servidor não responde.");
+    QTest::newRow("double-click while listening is asked")
+        << 0 << QByteArray("ConectadoC") << QStringLiteral("listen 5") << QStringList { listen6 }
+        << QList<QByteArray> { "ChamaCanal5" }
+        << QStringList { connected5, QStringLiteral("Você já esta conectado ao 5") };
+    QTest::newRow("Desconectar while listening is asked")
+        << 0 << QByteArray("ConectadoC") << QStringLiteral("listen 5") << QStringList { stop }
+        << QList<QByteArray> { "ChamaCanal5", "DesligaC5" } << QStringList { connected5 };
+    QTest::newRow("double-click after a silent server")
+        << 0 << QByteArray() << QStringLiteral("listen 5") << QStringList { listen6 }
+        << QList<QByteArray> { "ChamaCanal5", "ChamaCanal6" } << QStringList { noReply, noReply };
+    QTest::newRow("one click kept, later ones dropped")
+        << 0 << QByteArray("ConectadoC") << QStringLiteral("listen 5")
+        << QStringList { listen6, stop, QStringLiteral("listen 7") }
+        << QList<QByteArray> { "ChamaCanal5" }
+        << QStringList { connected5, QStringLiteral("Você já esta conectado ao 5") };
+    QTest::newRow("Desconectar during a stop request")
+        << 5 << QByteArray("DesligouC5") << stop << QStringList { stop }
+        << QList<QByteArray> { "DesligaC5", "DesligaC5" } << QStringList();
+    QTest::newRow("disabled row during a stop request")
+        << 5 << QByteArray("DesligouC5") << stop << QStringList { QStringLiteral("disabled 12") }
+        << QList<QByteArray> { "DesligaC5" }
+        << QStringList { QStringLiteral("O Canal 12 está desabilitado") };
+}
+
+// A click while a request waits for its reply is handled after it, with its
+// log line, as it would be behind a request that blocks.
+void TestListening::clickDuringPendingRequest()
+{
+    QFETCH(int, connectedTo);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, first);
+    QFETCH(QStringList, during);
+    QFETCH(QList<QByteArray>, received);
+    QFETCH(QStringList, log);
+    if (connectedTo)
+        connectTo(connectedTo);
+    m_server1->answer = answer;
+    auto click = [this](const QString &action) {
+        const QStringList words = action.split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("stop"))
+            m_section->btDesconectaClick();
+        else
+            m_section->requestListen(words.at(1).toInt(),
+                                     words.at(0) == QLatin1String("disabled")
+                                         ? QStringLiteral("Desabilitado")
+                                         : QStringLiteral("Gravando"));
+    };
+
     QSignalSpy done(m_section, &ListeningSection::requestFinished);
-    m_section->requestListen(5, QStringLiteral("Gravando"));
+    click(first);
     QVERIFY(m_section->isRequestPending());
-    m_section->requestListen(6, QStringLiteral("Gravando"));
-    m_section->btDesconectaClick();
-    QVERIFY(done.wait(2000));
-    QCOMPARE(done.count(), 1);
-    QCOMPARE(m_server1->received, QList<QByteArray> { "ChamaCanal5" });
-    QCOMPARE(m_log, QStringList { QStringLiteral("Servidor não responde.") });
+    for (const QString &action : during)
+        click(action);
+    QVERIFY(m_log.isEmpty()); // nothing is handled before the reply
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), received.size(), 3000);
+    QVERIFY(!m_section->isRequestPending());
+    QCOMPARE(m_server1->received, received);
+    QCOMPARE(m_log, log);
 }
 
 void TestListening::stopRequest_data()

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void lateReplyIgnored();
     void garbageKeepsPolling();
     void unresolvableHost();
+    void hostName();
     void neverBlocksAndOneRequestAtATime();
 
 private:
@@ -296,6 +297,16 @@ void TestStatusPoll::unresolvableHost()
     QVERIFY(exchanges(1, 2, false));
     QVERIFY(exchanges(2, 2, false));
     QVERIFY(m_section->timerStatus()->isActive() || m_section->poller(1)->exchangeRunning());
+}
+
+void TestStatusPoll::hostName()
+{
+    m_section->setStatusEndpoint(1, QStringLiteral("vm"), m_sim.statusPort(1));
+    m_section->setStatusEndpoint(2, QStringLiteral("vm"), m_sim.statusPort(2));
+    m_sim.command(QStringLiteral("name 3 Pelo Nome"));
+    m_sim.command(QStringLiteral("name 33 Pelo Nome 2"));
+    QTRY_COMPARE(label(QStringLiteral("lbCanal3"))->text(), QStringLiteral("Pelo Nome"));
+    QTRY_COMPARE(label(QStringLiteral("lbCanal33"))->text(), QStringLiteral("Pelo Nome 2"));
 }
 
 void TestStatusPoll::neverBlocksAndOneRequestAtATime()

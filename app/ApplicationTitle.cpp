@@ -1,0 +1,10 @@
+#include "app/ApplicationTitle.h"
+
+namespace ApplicationTitle {
+
+QString text()
+{
+    return QStringLiteral("Vorlan Client - Versão 2.0");
+}
+
+} // namespace ApplicationTitle
