@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QList>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -96,6 +97,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     dm = new TDM;
     for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
         rows[size_t(n)] = new ChannelRow(n);
+    // The rows loaded the fonts; only an orderly end of the application
+    // gives the font configuration back, which the leak check would report.
+    std::atexit([] {
+        for (ChannelRow *&row : rows) {
+            delete row;
+            row = nullptr;
+        }
+        delete dm;
+        dm = nullptr;
+        delete QCoreApplication::instance();
+    });
     return 0;
 }
 
