@@ -199,8 +199,8 @@ void TMainFormRemoteClient::readSettings()
     auto text = [&](const char *name) {
         return store.read(QString::fromLatin1(name));
     };
-    auto number = [&](const char *name) {
-        return Conversions::toInteger(text(name));
+    auto port = [&](const char *name) {
+        return Conversions::toPort(text(name));
     };
     auto boolean = [&](const char *name) {
         return Conversions::toBoolean(text(name));
@@ -215,16 +215,16 @@ void TMainFormRemoteClient::readSettings()
     load("edPortaStatus", "PortaStatus"); // 4
     load("edPortaStatus2", "PortaStatus2"); // 5
     m_listening->setServerHost(1, text("IPServidor")); // 6
-    m_listening->setServerPort(1, quint16(number("PortaServidor"))); // 7
+    m_listening->setServerPort(1, port("PortaServidor")); // 7
     m_listening->setServerHost(2, text("IPServidor")); // 8
-    m_listening->setServerPort(2, quint16(number("PortaServidor2"))); // 9
+    m_listening->setServerPort(2, port("PortaServidor2")); // 9
     load("edPortaServidor", "PortaServidor"); // 10
     load("edPortaServidor2", "PortaServidor2"); // 11
-    m_chat->setListenPort(quint16(number("PortaServidorChat"))); // 12
-    const int statusPort = number("PortaStatus"); // 13
-    m_monitor->setStatusEndpoint(1, text("IPServidor"), quint16(statusPort)); // 14
-    const int statusPort2 = number("PortaStatus2"); // 15
-    m_monitor->setStatusEndpoint(2, text("IPServidor"), quint16(statusPort2)); // 16
+    m_chat->setListenPort(port("PortaServidorChat")); // 12
+    const quint16 statusPort = port("PortaStatus"); // 13
+    m_monitor->setStatusEndpoint(1, text("IPServidor"), statusPort); // 14
+    const quint16 statusPort2 = port("PortaStatus2"); // 15
+    m_monitor->setStatusEndpoint(2, text("IPServidor"), statusPort2); // 16
     m_settings->cbIniciaWindows()->setChecked(boolean("IniWin")); // 17
     m_monitor->loadHabTempoMax(boolean("HabTempoMax")); // 18
     m_monitor->loadHabTempoOcioso(boolean("HabTempoOcioso")); // 19
@@ -238,7 +238,7 @@ void TMainFormRemoteClient::readSettings()
     load("edSenhaBD", "SenhaBD"); // 27
     load("edNomeBanco", "NomeBanco"); // 28
     m_archive->setHost(text("HostBD")); // 29
-    m_archive->setPort(number("PortaBD")); // 30
+    m_archive->setPort(port("PortaBD")); // 30
     m_archive->setUser(text("UserBD")); // 31
     m_archive->setPassword(text("SenhaBD")); // 32
     m_archive->setDatabaseName(text("NomeBanco")); // 33

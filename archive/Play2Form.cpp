@@ -272,6 +272,10 @@ void TPlay2Form::buildDetails(QWidget *strip)
     m_lbHoraGrava = named(new QLabel(strip), "lbHoraGrava");
     m_lbDirecao = named(new QLabel(strip), "lbDirecao");
     m_lbTelefone = named(new QLabel(strip), "lbTelefone");
+    // The file name and the details are the database's texts: never markup.
+    for (QLabel *label : { m_lbFile, m_lbOperador, m_lbDuracao, m_lbDataGrava, m_lbHoraGrava,
+                           m_lbDirecao, m_lbTelefone })
+        label->setTextFormat(Qt::PlainText);
     caption(QStringLiteral("Canal:"), 1, 0);
     grid->addWidget(m_lbOperador, 1, 1, 1, 5);
     caption(QStringLiteral("Duração:"), 2, 0);

@@ -447,8 +447,17 @@ void SearchPage::Button2Click()
                               ErrorReport::Severity::Warning);
             return;
         }
+        // Without a current row, or with an id that is NULL or no number, the
+        // statement would name id 0, which a text id column would match with
+        // every id that is no number: nothing is sent.
         const int row = currentRow();
-        const qint64 id = m_model->value(row, QStringLiteral("id")).toLongLong();
+        const QVariant idValue = row >= 0 ? m_model->value(row, QStringLiteral("id")) : QVariant();
+        bool isNumber = false;
+        const qint64 id = idValue.isNull() ? 0 : idValue.toLongLong(&isNumber);
+        if (!isNumber) {
+            ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"));
+            return;
+        }
         {
             WaitCursor wait;
             CommentUpdate::save(*m_db, id, text);

@@ -22,7 +22,7 @@ ChatEndpoint ChatEndpoint::read(int channel)
     return endpoint;
 }
 
-int ChatEndpoint::portNumber() const
+quint16 ChatEndpoint::portNumber() const
 {
-    return Conversions::toInteger(port);
+    return Conversions::toPort(port);
 }

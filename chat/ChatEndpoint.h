@@ -17,6 +17,6 @@ struct ChatEndpoint
     static ChatEndpoint read(int channel);
 
     // The port as a number; throws VorlanError "'%s' is not a valid integer
-    // value" with the stored text when it does not convert.
-    int portNumber() const;
+    // value" with the stored text when it does not convert to 0..65535.
+    quint16 portNumber() const;
 };

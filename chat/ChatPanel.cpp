@@ -71,6 +71,9 @@ ChatPanel::ChatPanel(QWidget *parent)
     // Nothing to undo in a read-only view, and the undo history would keep
     // a copy of every line after "Limpar".
     m_mChat->setUndoRedoEnabled(false);
+    // The view drops its oldest lines as the transcript does, so that it
+    // always shows what "Salvar" writes.
+    m_mChat->setMaximumBlockCount(int(ChatTranscript::kMaxLines));
     m_mChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int n = 1; n <= ChatProtocol::kChannels; ++n)
         m_cbSelecCanal->addItem(ChatProtocol::channelItem(n));

@@ -12,8 +12,12 @@ ChatTranscript::ChatTranscript(QObject *parent)
 
 void ChatTranscript::append(const QStringList &lines)
 {
-    m_lines.append(lines);
-    Q_EMIT appended(lines);
+    const QStringList kept = lines.size() > kMaxLines ? lines.mid(lines.size() - kMaxLines) : lines;
+    const qsizetype excess = m_lines.size() + kept.size() - kMaxLines;
+    if (excess > 0)
+        m_lines.remove(0, excess);
+    m_lines.append(kept);
+    Q_EMIT appended(kept);
 }
 
 void ChatTranscript::clear()

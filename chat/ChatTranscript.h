@@ -11,11 +11,16 @@ class ChatTranscript final : public QObject
     Q_DISABLE_COPY_MOVE(ChatTranscript)
 
 public:
+    // Any host may send line breaks without end: only the newest lines stay.
+    static constexpr qsizetype kMaxLines = 5000;
+
     explicit ChatTranscript(QObject *parent = nullptr);
 
     const QStringList &lines() const { return m_lines; }
     bool isEmpty() const { return m_lines.isEmpty(); }
 
+    // Adds lines at the end and drops the oldest beyond kMaxLines; appended()
+    // carries only the added lines that are kept.
     void append(const QStringList &lines);
     void clear();
 

@@ -32,6 +32,9 @@ ConnectionPanel::ConnectionPanel(QWidget *parent)
 {
     setObjectName(QStringLiteral("PanelConexao"));
     setAccessibleDescription(objectName());
+    // The user and the address come from the settings: plain text, never markup.
+    for (QLabel *label : { lbConect, lbCanalConect, lbIP, lbTempoConect, lbUser })
+        label->setTextFormat(Qt::PlainText);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Status:"), lbConect);

@@ -9,6 +9,9 @@ namespace {
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    // The name is the recorder's text: never read as markup (an <img> in it
+    // would be loaded from whatever path it names).
+    label->setTextFormat(Qt::PlainText);
     if (!name.isEmpty()) {
         label->setObjectName(name);
         label->setAccessibleDescription(name);

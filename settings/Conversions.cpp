@@ -73,6 +73,14 @@ int toInteger(const QString &text)
     return value;
 }
 
+quint16 toPort(const QString &text)
+{
+    int value = 0;
+    if (!tryInteger(text, &value) || value < 0 || value > 65535)
+        throw VorlanError(integerError(text));
+    return quint16(value);
+}
+
 bool toBoolean(const QString &text)
 {
     int number = 0;

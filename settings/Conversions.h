@@ -12,6 +12,10 @@ namespace Conversions {
 int toInteger(const QString &text);
 bool tryInteger(const QString &text, int *value);
 
+// toInteger() limited to 0..65535: a port that a 16-bit field would wrap
+// (70000 into 4464) fails with the same message as any other bad number.
+quint16 toPort(const QString &text);
+
 // Any number (0 off, any other on) or "True"/"False" in any letter case;
 // anything else fails with "'%s' is not a valid boolean value".
 bool toBoolean(const QString &text);

@@ -115,9 +115,9 @@ private Q_SLOTS:
                 missing << name;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
-        for (const char *name : {"PanelC1", "lbCanal12", "lbStatusC40", "lbTempoDuracaoC23",
-                                 "Memo1", "edtURL", "cbHabTempoMax", "lbConect", "mChat",
-                                 "cbCanal", "btSend"}) {
+        for (const char *name :
+             { "PanelC1", "lbCanal12", "lbStatusC40", "lbTempoDuracaoC23", "Memo1", "edtURL",
+               "cbHabTempoMax", "lbConect", "mChat", "cbCanal", "btSend" }) {
             const QWidget *widget = w.findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
         }
@@ -159,6 +159,22 @@ private Q_SLOTS:
         QTest::newRow("PortaBD") << QStringLiteral("PortaBD") << QStringLiteral("x")
                                  << QStringLiteral("'x' is not a valid integer value")
                                  << QStringLiteral("edNomeBanco") << QString();
+        // Ports out of 0..65535 fail like any other number; none is wrapped.
+        QTest::newRow("PortaServidor 70000")
+            << QStringLiteral("PortaServidor") << QStringLiteral("70000")
+            << QStringLiteral("'70000' is not a valid integer value")
+            << QStringLiteral("edPortaStatus2") << QStringLiteral("edPortaServidor");
+        QTest::newRow("PortaServidorChat 65536")
+            << QStringLiteral("PortaServidorChat") << QStringLiteral("65536")
+            << QStringLiteral("'65536' is not a valid integer value")
+            << QStringLiteral("edPortaServidor2") << QStringLiteral("edPathGrava");
+        QTest::newRow("PortaStatus2 -1")
+            << QStringLiteral("PortaStatus2") << QStringLiteral("-1")
+            << QStringLiteral("'-1' is not a valid integer value")
+            << QStringLiteral("edPortaServidor2") << QStringLiteral("edPathGrava");
+        QTest::newRow("PortaBD 70000") << QStringLiteral("PortaBD") << QStringLiteral("70000")
+                                       << QStringLiteral("'70000' is not a valid integer value")
+                                       << QStringLiteral("edNomeBanco") << QString();
     }
 
     void readOrderStopsAtFailingConversion()

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void playOnEmptyList();
     void playerDecodesALaw();
     void commentRoundTrip();
+    void commentNeedsARecord();
     void repairButton();
     void exportButton();
     void messageSeverities_data();
@@ -339,6 +340,89 @@ void TestArchivePage::commentRoundTrip()
     memo->setPlainText(QStringLiteral("x"));
     QTest::mouseClick(button4, Qt::LeftButton);
     QCOMPARE(m_messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
+}
+
+// "Grava Comentários" sends nothing without a current row or when the row's
+// id is no number: the statement would name id 0, which a text id column
+// compares with every id as a number (an error in strict mode, otherwise
+// every id that is no number matches). A database of its own on the same
+// server, whose registro ids are text, shows it.
+void TestArchivePage::commentNeedsARecord()
+{
+    const QString name = QStringLiteral("vorlan_commentguard");
+    RecordingsDb *fixture = m_section->database();
+    const QStringList setup = {
+        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name),
+        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(name),
+        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, id_reg INT, "
+                       "ramal VARCHAR(20), duracao VARCHAR(10), numero VARCHAR(30), "
+                       "bilhete VARCHAR(255)) CHARACTER SET latin1")
+            .arg(name),
+        QStringLiteral("CREATE TABLE %1.registro (id VARCHAR(10) PRIMARY KEY, data_ini DATE, "
+                       "hora_ini TIME, path VARCHAR(255), obs TEXT, sentido VARCHAR(20), "
+                       "busy VARCHAR(5)) CHARACTER SET latin1")
+            .arg(name),
+        // 'x' joins id_reg 0: the server compares the text as the number 0.
+        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs) VALUES "
+                       "('7', '2012-05-13', '08:00:00', 'D:\\\\a.wav', 'SETE'), "
+                       "('x', '2012-05-13', '09:00:00', 'D:\\\\b.wav', 'XIS')")
+            .arg(name),
+        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal) VALUES (7, '2001'), (0, '2002')")
+            .arg(name),
+    };
+    for (const QString &statement : setup)
+        fixture->exec(statement);
+    const auto comments = [&] {
+        QSqlQuery q = fixture->exec(
+            QStringLiteral("SELECT id, obs FROM %1.registro ORDER BY id").arg(name));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+        return rows;
+    };
+    const QStringList before { QStringLiteral("7=SETE"), QStringLiteral("x=XIS") };
+    QCOMPARE(comments(), before);
+
+    QWidget window;
+    auto *section = new ArchiveSection(&window, &window);
+    section->setHost(QStringLiteral("127.0.0.1"));
+    section->setPort(fixturePort());
+    section->setUser(QStringLiteral("vorlan"));
+    section->setPassword(QStringLiteral("vorlan"));
+    section->setDatabaseName(name);
+    QVERIFY(section->connectDatabase());
+    SearchPage *page = section->searchPage();
+    page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
+    page->Button1Click();
+    RecordingsModel *model = page->model();
+    model->fetchAllRows();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->value(0, QStringLiteral("id")).toString(), QStringLiteral("7"));
+    QCOMPARE(model->value(1, QStringLiteral("id")).toString(), QStringLiteral("x"));
+    auto *memo = page->findChild<QPlainTextEdit *>(QStringLiteral("MComent"));
+    auto *button4 = page->findChild<QPushButton *>(QStringLiteral("Button4"));
+    auto *grid = page->findChild<QTableView *>(QStringLiteral("DBGrid6"));
+    const QStringList refused { QStringLiteral("Nenhum registro foi selecionado") };
+
+    // No current row.
+    grid->setCurrentIndex(QModelIndex());
+    QCOMPARE(page->currentRow(), -1);
+    memo->setPlainText(QStringLiteral("SEM LINHA"));
+    QTest::mouseClick(button4, Qt::LeftButton);
+    QCOMPARE(m_messages, refused);
+    QCOMPARE(comments(), before);
+
+    // A row whose id is no number.
+    m_messages.clear();
+    page->setCurrentRow(1);
+    memo->setPlainText(QStringLiteral("ID SEM NUMERO"));
+    QTest::mouseClick(button4, Qt::LeftButton);
+    QCOMPARE(m_messages, refused);
+    QCOMPARE(comments(), before);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("ID SEM NUMERO"));
+
+    section->close();
+    fixture->exec(QStringLiteral("DROP DATABASE %1").arg(name));
 }
 
 void TestArchivePage::repairButton()

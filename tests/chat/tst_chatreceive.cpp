@@ -7,9 +7,11 @@
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <QWidget>
@@ -148,6 +150,48 @@ private Q_SLOTS:
         send(QByteArray(8193, 'y'));
         sendMarkerAndWait();
         QCOMPARE(lines(), QStringList { QStringLiteral("MARCA") });
+    }
+
+    // Line breaks from any host cannot grow the view without end: it keeps
+    // the newest lines, and "Salvar" writes exactly what it shows.
+    void viewKeepsNewestLines()
+    {
+        auto *view = m_section->panel()->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
+        QVERIFY(view);
+        const auto viewLines = [view] {
+            return view->toPlainText().split(QLatin1Char('\n'));
+        };
+        constexpr int kMax = 5000;
+
+        // One datagram of 8 KB of line breaks is already more than the view keeps.
+        send(QByteArray(8192, '\n'));
+        QTRY_COMPARE(lines().size(), qsizetype(kMax));
+        QCOMPARE(lines(), QStringList(kMax, QString()));
+        QCOMPARE(viewLines(), lines());
+
+        // Three datagrams of 4000 lines each, then a line: the oldest go first.
+        for (const char letter : { 'A', 'B', 'C' }) {
+            QByteArray payload;
+            for (int i = 0; i < 4000; ++i)
+                payload += QByteArray(1, letter) + (i < 3999 ? "\n" : "");
+            send(payload);
+        }
+        send(QByteArrayLiteral("MARCA"));
+        QTRY_COMPARE(lines().last(), QStringLiteral("MARCA"));
+        const QStringList expected = QStringList(kMax - 4001, QStringLiteral("B"))
+            + QStringList(4000, QStringLiteral("C")) + QStringList { QStringLiteral("MARCA") };
+        QCOMPARE(lines(), expected);
+        QCOMPARE(view->document()->blockCount(), kMax);
+        QCOMPARE(viewLines(), expected);
+
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(QStringLiteral("conversa"));
+        m_section->chatPanel()->setSaveAsker([&](QWidget *) { return chosen; });
+        m_section->chatPanel()->btSaveClick();
+        QFile saved(chosen + QStringLiteral(".txt"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(),
+                 (viewLines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
 
     void takenPortFailsActivation()

@@ -225,9 +225,14 @@ private Q_SLOTS:
                                     << QStringLiteral("'' is not a valid integer value");
         QTest::newRow("trailing blank") << QStringLiteral("127.0.0.1") << QStringLiteral("9800 ")
                                         << QStringLiteral("'9800 ' is not a valid integer value");
-        QTest::newRow("beyond UDP")
-            << QStringLiteral("127.0.0.1") << QStringLiteral("70000")
-            << QStringLiteral("Não foi possível enviar para 127.0.0.1 na porta 70000.");
+        // A port beyond 16 bits must not wrap (70000 would go to 4464).
+        QTest::newRow("beyond UDP") << QStringLiteral("127.0.0.1") << QStringLiteral("70000")
+                                    << QStringLiteral("'70000' is not a valid integer value");
+        QTest::newRow("negative") << QStringLiteral("127.0.0.1") << QStringLiteral("-1")
+                                  << QStringLiteral("'-1' is not a valid integer value");
+        QTest::newRow("port zero")
+            << QStringLiteral("127.0.0.1") << QStringLiteral("0")
+            << QStringLiteral("Não foi possível enviar para 127.0.0.1 na porta 0.");
         QTest::newRow("unknown host")
             << QStringLiteral("agente.invalid") << QStringLiteral("9800")
             << QStringLiteral("Não foi possível encontrar o endereço 'agente.invalid'.");

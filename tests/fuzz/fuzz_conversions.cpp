@@ -54,11 +54,26 @@ std::optional<int> expectedInteger(const QString &text)
     return int(value);
 }
 
+// A port converts exactly when the integer does and lies in 0..65535;
+// otherwise it fails with the integer message, never wrapping into 16 bits.
+void checkPort(const QString &text, const std::optional<int> &integer)
+{
+    const bool inRange = integer && *integer >= 0 && *integer <= 65535;
+    try {
+        const quint16 port = Conversions::toPort(text);
+        FUZZ_CHECK(inRange && port == *integer);
+    } catch (const VorlanError &e) {
+        FUZZ_CHECK(!inRange);
+        FUZZ_CHECK(e.message() == Conversions::integerError(text));
+    }
+}
+
 void check(const QString &text)
 {
     int value = 0;
     const bool ok = Conversions::tryInteger(text, &value);
     const std::optional<int> expected = expectedInteger(text);
+    checkPort(text, expected);
     FUZZ_CHECK(ok == expected.has_value());
     FUZZ_CHECK(Conversions::tryInteger(text, nullptr) == ok);
     if (ok) {

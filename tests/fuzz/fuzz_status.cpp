@@ -1,19 +1,24 @@
 // A status reply from a recorder server: cut into records and fields, then
-// applied to the server's 20 channels and driven through the call timers'
-// handlers. Input: up to four chunks split at zero bytes, each a control byte
-// (bit 0 the server, bits 1-2 the alarms, bits 3-4 timer ticks) and a reply.
+// applied to the server's 20 channels, shown on their board rows and driven
+// through the call timers' handlers. Input: up to four chunks split at zero
+// bytes, each a control byte (bit 0 the server, bits 1-2 the alarms, bits
+// 3-4 timer ticks) and a reply.
 #include "FuzzCheck.h"
 #include "app/TimeText.h"
 #include "app/Win1252.h"
 #include "monitor/ChannelMonitor.h"
+#include "monitor/ChannelRow.h"
 #include "monitor/ChannelTimer.h"
 #include "monitor/FieldSplitter.h"
 #include "monitor/StatusRecord.h"
 #include "monitor/TDM.h"
 
-#include <QCoreApplication>
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
 #include <QList>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -25,6 +30,7 @@ constexpr qsizetype kMaxReplies = 4;
 const QByteArray kNao("N\xC3O", 3);
 
 TDM *dm = nullptr;
+std::array<ChannelRow *, ChannelMonitor::kChannels + 1> rows {};
 
 // Every input starts and ends with every timer at rest except the always
 // running maximum-time blink: the same start each time, and no timer left
@@ -55,6 +61,14 @@ QByteArray expectedField(const QByteArray &text, const QList<QByteArray> &fields
     return n >= 1 && n <= fields.size() ? fields.at(n - 1) : fields.last();
 }
 
+// The row's name as a screen reader reads it: a label that took the name as
+// markup would give the rendered text ("x" for "<b>x</b>"), not the name.
+QString shownName(const ChannelRow *row)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row->nameLabel());
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
 bool isStatus(const QString &status)
 {
     return status == QLatin1String("Aguardando") || status == QLatin1String("Gravando")
@@ -74,10 +88,26 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static int argc = 1;
     static char name[] = "fuzz_status";
     static char *argv[] = { name, nullptr };
-    // The per-channel timers need an application object; no event loop
-    // ever runs, so only the handlers called here change the channels.
-    new QCoreApplication(argc, argv);
+    // The per-channel timers and the rows need an application object; no
+    // event loop ever runs, so only the handlers called here change the
+    // channels, and the rows are never laid out or painted.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
     dm = new TDM;
+    for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+        rows[size_t(n)] = new ChannelRow(n);
+    // The rows loaded the fonts; only an orderly end of the application
+    // gives the font configuration back, which the leak check would report.
+    std::atexit([] {
+        for (ChannelRow *&row : rows) {
+            delete row;
+            row = nullptr;
+        }
+        delete dm;
+        dm = nullptr;
+        delete QCoreApplication::instance();
+    });
     return 0;
 }
 
@@ -142,6 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const ChannelState &s = monitor.channel(n);
             FUZZ_CHECK(s.name == Win1252::decode(r.name));
             FUZZ_CHECK(isStatus(s.status));
+            rows[size_t(n)]->show(s);
+            FUZZ_CHECK(shownName(rows[size_t(n)]) == s.name);
             if (r.listening == "SIM")
                 listening[n] = true;
             if (listening[n] && r.listening == kNao) {

@@ -46,6 +46,38 @@ private Q_SLOTS:
         }
     }
 
+    void port_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value"); // -1: the conversion fails
+        QTest::newRow("zero") << QStringLiteral("0") << 0;
+        QTest::newRow("highest") << QStringLiteral("65535") << 65535;
+        QTest::newRow("hex highest") << QStringLiteral("$FFFF") << 65535;
+        QTest::newRow("blanks and sign") << QStringLiteral("  +8501") << 8501;
+        QTest::newRow("one past") << QStringLiteral("65536") << -1;
+        QTest::newRow("would wrap to 4464") << QStringLiteral("70000") << -1;
+        QTest::newRow("hex past") << QStringLiteral("0x10000") << -1;
+        QTest::newRow("negative") << QStringLiteral("-1") << -1;
+        QTest::newRow("all ones") << QStringLiteral("$FFFFFFFF") << -1;
+        QTest::newRow("int max") << QStringLiteral("2147483647") << -1;
+        QTest::newRow("letters") << QStringLiteral("abc") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+
+    void port()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        try {
+            const quint16 got = Conversions::toPort(text);
+            QVERIFY2(value >= 0, "conversion should have failed");
+            QCOMPARE(int(got), value);
+        } catch (const VorlanError &e) {
+            QVERIFY2(value < 0, qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+        }
+    }
+
     void boolean_data()
     {
         QTest::addColumn<QString>("text");
