@@ -9,6 +9,7 @@ class ListeningSection;
 class MonitorSection;
 class QTabWidget;
 class SettingsPage;
+class SettingsStore;
 class TDM;
 class TrayIntegration;
 
@@ -49,6 +50,7 @@ private:
     void buildPrincipal(QWidget *page);
     void runSteps(int &step);
     void readSettings();
+    static QString firstRunMessage(const SettingsStore &store);
     void FormDestroy();
 
     TDM *m_dm;

@@ -1,3 +1,4 @@
+#include "app/AppIcon.h"
 #include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/SingleInstance.h"
@@ -6,21 +7,62 @@
 #include "monitor/TDM.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTranslator>
 
+namespace {
+
+// --help and --version only print, so they need no display: unless a
+// platform was chosen they run offscreen (a shell over ssh has no display).
+void printWithoutDisplay(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    bool printing = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("-platform") || arg.startsWith("--platform"))
+            return;
+        printing = printing || arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v"
+            || arg == "--version";
+    }
+    if (printing)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// QApplication has already taken Qt's own options (-platform, -style, ...);
+// --help-all lists them. Anything else is refused with a message.
+void parseCommandLine(const QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Vorlan Client: cliente do supervisor do gravador de chamadas de 40 canais."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    printWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    // The X11 window class and the Wayland app id are the desktop entry's name.
+    QApplication::setApplicationName(QStringLiteral("vorlan-client"));
+    QApplication::setApplicationVersion(QStringLiteral(VORLAN_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("vorlan-client"));
+    QApplication::setWindowIcon(AppIcon::icon());
+    parseCommandLine(app);
 
     // A second start only brings the running client to the front.
     SingleInstance instance(SingleInstance::defaultKey());
     if (instance.notifyRunning())
         return 0;
 
-    QApplication::setApplicationName(QStringLiteral("vorlan-client"));
     QApplication::setApplicationDisplayName(TMainFormRemoteClient::title());
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QTranslator qtTranslations;

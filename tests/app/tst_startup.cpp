@@ -115,9 +115,9 @@ private Q_SLOTS:
                 missing << name;
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
-        for (const char *name : {"PanelC1", "lbCanal12", "lbStatusC40", "lbTempoDuracaoC23",
-                                 "Memo1", "edtURL", "cbHabTempoMax", "lbConect", "mChat",
-                                 "cbCanal", "btSend"}) {
+        for (const char *name :
+             { "PanelC1", "lbCanal12", "lbStatusC40", "lbTempoDuracaoC23", "Memo1", "edtURL",
+               "cbHabTempoMax", "lbConect", "mChat", "cbCanal", "btSend" }) {
             const QWidget *widget = w.findChild<QWidget *>(QString::fromLatin1(name));
             QVERIFY2(widget, name);
         }
@@ -126,6 +126,7 @@ private Q_SLOTS:
 
     void emptyStoreEndsAtFirstIntegerRead()
     {
+        SettingsStore().createKey(); // an existing store without values (no store: tst_firstrun)
         TDM dm;
         TMainFormRemoteClient w(&dm);
         QCOMPARE(w.FormCreate(), 7);
