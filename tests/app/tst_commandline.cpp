@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         const Run r = run({ QStringLiteral("--help-all") });
         QCOMPARE(r.exitCode, 0);
-        for (const char *option : { "-platform", "-style", "-qwindowgeometry" })
+        for (const char *option : { "--platform", "--qwindowgeometry", "--reverse" })
             QVERIFY2(r.out.contains(QLatin1String(option)), qPrintable(r.out));
     }
 

@@ -151,7 +151,8 @@ private Q_SLOTS:
                "libqt6sql6", "libqt6multimedia6", "libmariadb3", "libqt6sql6-mysql",
                "qt6-translations-l10n", "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good" })
             QVERIFY2(depends.contains(QString::fromLatin1(package)),
-                     qPrintable(package + QStringLiteral(" missing from ") + depends.join(u' ')));
+                     qPrintable(QString::fromLatin1(package) + QStringLiteral(" missing from ")
+                                + depends.join(u' ')));
         // Nothing of the build: headers, tools, the test database server.
         static const QRegularExpression buildOnly(QStringLiteral(
             "-dev$|^cmake$|^ninja-build$|^build-essential$|^mariadb-server$|-dev-tools$"));
