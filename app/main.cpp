@@ -24,7 +24,7 @@ void printWithoutDisplay(int argc, char *argv[])
     bool printing = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg.startsWith("-platform") || arg.startsWith("--platform"))
+        if (arg == "-platform" || arg == "--platform")
             return;
         printing = printing || arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-v"
             || arg == "--version";

@@ -197,7 +197,7 @@ void SettingsStore::write(const QString &name, const QString &text, bool createK
     // Start-up puts every value into its editor, and the editor stores it
     // again: a value that comes from the administrator's file stays there
     // rather than being copied into the user's store.
-    if (!holds(name) && providedText(name) == text)
+    if (providedText(name) == text && !holds(name))
         return;
     store(name, QVariant(text), createKey);
 }
