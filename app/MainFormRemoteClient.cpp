@@ -1,5 +1,6 @@
 #include "app/MainFormRemoteClient.h"
 
+#include "app/AppIcon.h"
 #include "app/ApplicationTitle.h"
 #include "app/Confirmation.h"
 #include "app/ErrorReport.h"
@@ -68,6 +69,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_main->addTab(m_archive->page(), QStringLiteral("Player"));
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
 
+    setWindowIcon(AppIcon::icon());
     m_tray = new TrayIntegration(this);
     connect(m_tray, &TrayIntegration::closeRequested, this, &TMainFormRemoteClient::Fechar1Click);
 
@@ -144,6 +146,14 @@ void TMainFormRemoteClient::runSteps(int &step)
 
     step = 7;
     const SettingsStore store;
+    if (!store.keyExists() && SettingsStore::existingSystemLocation().isEmpty()) {
+        // First run: nothing to convert yet, so no chain of conversion errors;
+        // the user is sent to the page that fills the store instead.
+        m_log->add(firstRunMessage(store));
+        store.createKey();
+        m_main->setCurrentWidget(m_settings);
+        return;
+    }
     store.createKey();
     readSettings();
 
@@ -191,6 +201,18 @@ void TMainFormRemoteClient::runSteps(int &step)
     step = 15;
     m_main->setCurrentIndex(0);
     step = 16;
+}
+
+QString TMainFormRemoteClient::firstRunMessage(const SettingsStore &store)
+{
+    QString message = QStringLiteral("Nenhuma configuração encontrada: preencha a página "
+                                     "\"Configurações\" (gravada em %1) e reinicie o programa")
+                          .arg(QDir::toNativeSeparators(store.location()));
+    const QStringList systemFiles = SettingsStore::systemLocations();
+    if (!systemFiles.isEmpty())
+        message
+            += QStringLiteral(", ou peça ao administrador o arquivo %1").arg(systemFiles.first());
+    return message + QLatin1Char('.');
 }
 
 void TMainFormRemoteClient::readSettings()

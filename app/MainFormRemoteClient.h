@@ -9,6 +9,7 @@ class ListeningSection;
 class MonitorSection;
 class QTabWidget;
 class SettingsPage;
+class SettingsStore;
 class TDM;
 class TrayIntegration;
 
@@ -50,6 +51,7 @@ private:
     void runSteps(int &step);
     void readSettings();
     void readDatabaseTls();
+    static QString firstRunMessage(const SettingsStore &store);
     void FormDestroy();
 
     TDM *m_dm;

@@ -1,10 +1,13 @@
 #include "app/TrayIntegration.h"
 
+#include "app/AppIcon.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
@@ -17,7 +20,7 @@ TrayIntegration::TrayIntegration(QWidget *window)
 {
     m_icon->setObjectName(QStringLiteral("Tray"));
     m_icon->setToolTip(QStringLiteral("Vorlan Supervisor"));
-    m_icon->setIcon(window->style()->standardIcon(QStyle::SP_MediaVolume));
+    m_icon->setIcon(AppIcon::icon());
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
     m_menu->setAccessibleDescription(m_menu->objectName());
     auto addEntry = [this](const char *name, const QString &text) {

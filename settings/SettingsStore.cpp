@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
+#include <optional>
 
 namespace {
 
@@ -34,6 +35,29 @@ QString storedName(const QSettings &settings, const QString &name)
             return key;
     }
     return QString();
+}
+
+// The text stored under name in one file, case ignored; nothing when the
+// file has no such value.
+std::optional<QString> textIn(const QString &location, const QString &name)
+{
+    const QSettings settings(location, kFormat);
+    const QString stored = storedName(settings, name);
+    if (stored.isEmpty())
+        return std::nullopt;
+    const QVariant value = settings.value(stored);
+    if (value.typeId() != QMetaType::QString)
+        throw VorlanError(QStringLiteral("Invalid data type for '%1'").arg(name));
+    return value.toString();
+}
+
+// The administrator's file counts only as a readable regular file: a FIFO or
+// device there would block or feed us without end. Mode and group are the
+// administrator's choice (a file readable by the supervisors' group is fine).
+bool usableSystemFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isReadable();
 }
 
 QString failedToSet(const QString &name)
@@ -113,22 +137,68 @@ void SettingsStore::createKey() const
         throw VorlanError(QStringLiteral("Failed to create key %1").arg(location()));
 }
 
-QString SettingsStore::read(const QString &name) const
+QStringList SettingsStore::systemLocations()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    // The folders QSettings' system scope uses: XDG_CONFIG_DIRS, without the
+    // user's own configuration folder that QStandardPaths puts first.
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QStringList files;
+    for (const QString &folder : std::as_const(folders))
+        files << folder + QStringLiteral("/VorlanNH/config.ini");
+    return files;
+#endif
+}
+
+QString SettingsStore::existingSystemLocation()
+{
+    const QStringList files = systemLocations();
+    for (const QString &file : files) {
+        if (usableSystemFile(file))
+            return file;
+    }
+    return QString();
+}
+
+bool SettingsStore::holds(const QString &name) const
 {
     if (!keyExists())
-        return QString();
+        return false;
     const QSettings settings(location(), kFormat);
-    const QString stored = storedName(settings, name);
-    if (stored.isEmpty())
-        return QString();
-    const QVariant value = settings.value(stored);
-    if (value.typeId() != QMetaType::QString)
-        throw VorlanError(QStringLiteral("Invalid data type for '%1'").arg(name));
-    return value.toString();
+    return !storedName(settings, name).isEmpty();
+}
+
+QString SettingsStore::read(const QString &name) const
+{
+    if (keyExists()) {
+        if (const auto text = textIn(location(), name))
+            return *text;
+    }
+    return providedText(name).value_or(QString());
+}
+
+std::optional<QString> SettingsStore::providedText(const QString &name)
+{
+    const QStringList systemFiles = systemLocations();
+    for (const QString &file : systemFiles) {
+        if (!usableSystemFile(file))
+            continue;
+        if (const auto text = textIn(file, name))
+            return text;
+    }
+    return std::nullopt;
 }
 
 void SettingsStore::write(const QString &name, const QString &text, bool createKey) const
 {
+    // Start-up puts every value into its editor, and the editor stores it
+    // again: a value that comes from the administrator's file stays there
+    // rather than being copied into the user's store.
+    if (providedText(name) == text && !holds(name))
+        return;
     store(name, QVariant(text), createKey);
 }
 

@@ -126,6 +126,7 @@ private Q_SLOTS:
 
     void emptyStoreEndsAtFirstIntegerRead()
     {
+        SettingsStore().createKey(); // an existing store without values (no store: tst_firstrun)
         TDM dm;
         TMainFormRemoteClient w(&dm);
         QCOMPARE(w.FormCreate(), 7);
