@@ -106,6 +106,11 @@ bool DailyTallyFile::save()
     if (!m_tally->isDirty())
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // QSaveFile would write through a link to its target: a link or another
+    // odd entry in our place goes, and a file of our own takes its place.
+    const QFileInfo existing(m_path);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile() && !existing.isDir()))
+        QFile::remove(m_path);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcTally) << "cannot write" << m_path << file.errorString();
