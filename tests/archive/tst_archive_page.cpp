@@ -6,6 +6,7 @@
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"
+#include "settings/SettingsStore.h"
 
 #include <QAudioOutput>
 #include <QComboBox>
@@ -63,10 +64,14 @@ private:
     QLineEdit *m_path = nullptr;
     ArchiveSection *m_section = nullptr;
     QStringList m_messages;
+    QTemporaryDir m_settingsDir;
 };
 
 void TestArchivePage::init()
 {
+    // A search remembers its inputs in the settings: never the user's own.
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
     m_messages.clear();
     ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
     m_window = std::make_unique<QWidget>();
