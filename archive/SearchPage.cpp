@@ -126,13 +126,7 @@ void SearchPage::buildWidgets()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setShowGrid(false);
     m_grid->setToolTip(QStringLiteral("Clique com o botão direito para opções"));
-    m_gridMenu
-        = new GridOptionsMenu(m_grid,
-                              { [this] { DBGrid6DblClick(); }, [this] { copyCurrentRow(); },
-                                [this] { Button6Click(); }, [this] { openRecordingFolder(); },
-                                [this] {
-                                    Button10Click();
-                                } });
+    buildGridMenu();
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setSectionsMovable(false);
     QFont titles = m_grid->horizontalHeader()->font();
@@ -439,6 +433,27 @@ void SearchPage::showSearchInputs(const SearchInputs &inputs)
     m_hora->setText(inputs.hora);
     m_hora1->setText(inputs.hora1);
     m_edVariavel->setText(inputs.value);
+}
+
+void SearchPage::buildGridMenu()
+{
+    GridOptionsMenu::Handlers handlers;
+    handlers.play = [this] {
+        DBGrid6DblClick();
+    };
+    handlers.copyRow = [this] {
+        copyCurrentRow();
+    };
+    handlers.verify = [this] {
+        Button6Click();
+    };
+    handlers.openFolder = [this] {
+        openRecordingFolder();
+    };
+    handlers.exportTxt = [this] {
+        Button10Click();
+    };
+    m_gridMenu = new GridOptionsMenu(m_grid, std::move(handlers));
 }
 
 void SearchPage::copyCurrentRow()

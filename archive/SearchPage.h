@@ -66,6 +66,7 @@ private:
     void applyGridLayout();
     void showCurrentComment();
     void updateCount();
+    void buildGridMenu();
     void copyCurrentRow();
     void openRecordingFolder();
     void exportCsv(const QString &fileName);
