@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/ApplicationTitle.h"
+#include "app/AlarmAnnouncer.h"
 #include "app/Confirmation.h"
 #include "app/ErrorReport.h"
 #include "app/EventLog.h"
@@ -11,6 +12,10 @@
 #include "archive/ArchiveSection.h"
 #include "chat/ChatSection.h"
 #include "listen/ListeningSection.h"
+#include "monitor/AlarmSound.h"
+#include "monitor/BoardSummary.h"
+#include "monitor/DailyTally.h"
+#include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
 #include "settings/Conversions.h"
@@ -25,8 +30,10 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,6 +96,38 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
             [&] { m_listening->requestListen(channel, m_monitor->statusText(channel)); });
     });
     connect(m_chat, &ChatSection::callMark, m_monitor, &MonitorSection::setCallMark);
+
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setAccessibleDescription(bar->objectName());
+    m_lbResumo = new QLabel(bar);
+    m_lbResumo->setObjectName(QStringLiteral("lbResumo"));
+    m_lbResumo->setAccessibleDescription(m_lbResumo->objectName());
+    m_lbResumo->setTextFormat(Qt::PlainText);
+    bar->addWidget(m_lbResumo, 1);
+    BoardSummary *summary = m_monitor->summary();
+    m_lbResumo->setText(summary->text());
+    connect(summary, &BoardSummary::changed, m_lbResumo,
+            [this, summary] { m_lbResumo->setText(summary->text()); });
+
+    m_alarms = new AlarmAnnouncer(this, new AlarmSound(this), this);
+    m_alarms->setNotifier(
+        [this](const QString &title, const QString &message) { m_tray->notify(title, message); });
+    connect(summary, &BoardSummary::alarmRaised, m_alarms,
+            [this](int channel, BoardSummary::Alarm alarm) {
+                m_alarms->announce(channel,
+                                   alarm == BoardSummary::Alarm::OverTime
+                                       ? AlarmAnnouncer::Kind::OverTime
+                                       : AlarmAnnouncer::Kind::Idle);
+            });
+    connect(m_chat, &ChatSection::agentCalled, m_alarms,
+            [this](int channel) { m_alarms->announce(channel, AlarmAnnouncer::Kind::AgentCall); });
+    connect(m_settings->cbSomAlarme(), &QCheckBox::toggled, m_alarms->sound(),
+            &AlarmSound::setEnabled);
+
+    m_tallyFile = new DailyTallyFile(m_monitor->tally(),
+                                     DailyTallyFile::pathBeside(SettingsStore().location()), this);
+    connect(m_tallyFile, &DailyTallyFile::logMessage, m_log, &EventLog::add);
 }
 
 TMainFormRemoteClient::~TMainFormRemoteClient()
@@ -115,7 +154,16 @@ int TMainFormRemoteClient::FormCreate()
 {
     int step = 1;
     ErrorReport::guarded([&] { runSteps(step); });
+    startExtras();
     return step;
+}
+
+void TMainFormRemoteClient::startExtras()
+{
+    m_settings->loadSomAlarme();
+    m_tallyFile->load();
+    m_tallyFile->timer()->start();
+    m_archive->restoreLastSearch();
 }
 
 void TMainFormRemoteClient::runSteps(int &step)
@@ -314,4 +362,6 @@ void TMainFormRemoteClient::FormDestroy()
     m_listening->shutdown();
     m_monitor->shutdown();
     m_log->trimTimer()->stop();
+    m_tallyFile->timer()->stop();
+    m_tallyFile->save();
 }

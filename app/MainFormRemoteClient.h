@@ -2,11 +2,14 @@
 
 #include <QMainWindow>
 
+class AlarmAnnouncer;
 class ArchiveSection;
 class ChatSection;
+class DailyTallyFile;
 class EventLog;
 class ListeningSection;
 class MonitorSection;
+class QLabel;
 class QTabWidget;
 class SettingsPage;
 class SettingsStore;
@@ -37,6 +40,9 @@ public:
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
     TrayIntegration *tray() const { return m_tray; }
+    QLabel *lbResumo() const { return m_lbResumo; }
+    AlarmAnnouncer *alarms() const { return m_alarms; }
+    DailyTallyFile *tallyFile() const { return m_tallyFile; }
     QString programDirectory() const { return m_programDirectory; }
     int windowsVersionClass() const { return m_versionClass; }
 
@@ -52,6 +58,8 @@ private:
     void readSettings();
     void readDatabaseTls();
     static QString firstRunMessage(const SettingsStore &store);
+    // What start-up adds beside its sequence, whatever step that ended at.
+    void startExtras();
     void FormDestroy();
 
     TDM *m_dm;
@@ -63,6 +71,9 @@ private:
     ChatSection *m_chat;
     ArchiveSection *m_archive;
     TrayIntegration *m_tray;
+    QLabel *m_lbResumo;
+    AlarmAnnouncer *m_alarms;
+    DailyTallyFile *m_tallyFile;
     QString m_programDirectory;
     int m_versionClass = 0;
     bool m_closeConfirmed = false;

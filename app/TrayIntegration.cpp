@@ -82,6 +82,11 @@ void TrayIntegration::minimise()
         m_window->showMinimized();
 }
 
+void TrayIntegration::notify(const QString &title, const QString &message)
+{
+    m_icon->showMessage(title, message, QSystemTrayIcon::Warning, 10000);
+}
+
 bool TrayIntegration::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized()

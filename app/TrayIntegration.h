@@ -35,6 +35,9 @@ public:
     // Minimizar1Click: hide the window and its task-bar button.
     void minimise();
 
+    // A desktop notification from the tray icon (the alarms' while away).
+    void notify(const QString &title, const QString &message);
+
 Q_SIGNALS:
     void closeRequested();
 

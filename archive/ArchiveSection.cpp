@@ -3,10 +3,12 @@
 #include "app/VorlanError.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
+#include "archive/SearchMemory.h"
 #include "archive/SearchPage.h"
 #include "settings/Conversions.h"
 
 #include <QLoggingCategory>
+#include <QPushButton>
 
 Q_LOGGING_CATEGORY(lcArchive, "vorlan.archive")
 
@@ -15,6 +17,11 @@ ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent)
     , m_db(std::make_unique<RecordingsDb>())
     , m_searchPage(new SearchPage(m_db.get(), parentWidget))
 {
+    // Remembered as asked for, whether or not the search then succeeds.
+    if (auto *button1 = m_searchPage->findChild<QPushButton *>(QStringLiteral("Button1"))) {
+        connect(button1, &QPushButton::clicked, this,
+                [this] { SearchMemory::remember(m_searchPage->searchInputs()); });
+    }
 }
 
 ArchiveSection::~ArchiveSection()
@@ -102,6 +109,11 @@ bool ArchiveSection::connectDatabase(QString *logLine)
 void ArchiveSection::setSearchDates(const QDate &from, const QDate &to)
 {
     m_searchPage->setSearchDates(from, to);
+}
+
+void ArchiveSection::restoreLastSearch()
+{
+    m_searchPage->showSearchInputs(SearchMemory::recall(m_searchPage->searchInputs()));
 }
 
 void ArchiveSection::close()

@@ -41,6 +41,8 @@ public:
     bool connectDatabase(QString *logLine = nullptr);
     // Step 9: Data and Data1.
     void setSearchDates(const QDate &from, const QDate &to);
+    // After start-up: the last search's inputs come back, unsearched.
+    void restoreLastSearch();
     void close();
 
     SearchPage *searchPage() const;

@@ -6,6 +6,8 @@
 #include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
+#include "archive/CsvExport.h"
+#include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingSearch.h"
@@ -16,8 +18,10 @@
 #include "archive/WaveRepair.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -32,6 +36,7 @@
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -63,18 +68,7 @@ SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
         ErrorReport::show(m, ErrorReport::Severity::Warning);
     }))
 {
-    m_chooser = [](QWidget *p) {
-        QFileDialog dialog(p);
-        dialog.setObjectName(QStringLiteral("SaveDialog1"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("*.txt"));
-        dialog.setDefaultSuffix(QStringLiteral("ext"));
-        // The export appends, so an existing file needs no question.
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    };
+    m_chooser = &ExportDialog::choose;
     m_runner = [](TPlay2Form *form) {
         form->show();
         form->activateWindow();
@@ -140,7 +134,7 @@ void SearchPage::buildWidgets()
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setShowGrid(false);
     m_grid->setToolTip(QStringLiteral("Clique com o botão direito para opções"));
-    m_grid->setContextMenuPolicy(Qt::NoContextMenu);
+    buildGridMenu();
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setSectionsMovable(false);
     QFont titles = m_grid->horizontalHeader()->font();
@@ -273,6 +267,12 @@ void SearchPage::setSearchDates(const QDate &from, const QDate &to)
 }
 
 void SearchPage::setSaveFileChooser(SaveFileChooser chooser)
+{
+    m_chooser = [chooser = std::move(chooser)](QWidget *p) {
+        return ExportTarget { chooser(p), false };
+    };
+}
+void SearchPage::setExportChooser(ExportChooser chooser)
 {
     m_chooser = std::move(chooser);
 }
@@ -486,9 +486,14 @@ void SearchPage::Button2Click()
 void SearchPage::Button10Click()
 {
     ErrorReport::guarded([this] {
-        const QString fileName = m_chooser(this);
+        const ExportTarget target = m_chooser(this);
+        const QString fileName = target.fileName;
         if (fileName.isEmpty())
             return;
+        if (target.csv) {
+            exportCsv(fileName);
+            return;
+        }
         QProgressDialog progress(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0,
                                  this);
         progress.setObjectName(QStringLiteral("ExportProgress"));
@@ -502,5 +507,100 @@ void SearchPage::Button10Click()
             return !progress.wasCanceled();
         });
         setCurrentRow(last);
+    });
+}
+
+SearchInputs SearchPage::searchInputs() const
+{
+    return { m_cbSelcRelat->currentIndex(),
+             m_data->date(),
+             m_data1->date(),
+             m_hora->text(),
+             m_hora1->text(),
+             m_edVariavel->text() };
+}
+
+void SearchPage::showSearchInputs(const SearchInputs &inputs)
+{
+    m_cbSelcRelat->setCurrentIndex(inputs.kind);
+    m_data->setDate(inputs.from);
+    m_data1->setDate(inputs.to);
+    m_hora->setText(inputs.hora);
+    m_hora1->setText(inputs.hora1);
+    m_edVariavel->setText(inputs.value);
+}
+
+void SearchPage::buildGridMenu()
+{
+    GridOptionsMenu::Handlers handlers;
+    handlers.play = [this] {
+        DBGrid6DblClick();
+    };
+    handlers.copyRow = [this] {
+        copyCurrentRow();
+    };
+    handlers.verify = [this] {
+        Button6Click();
+    };
+    handlers.openFolder = [this] {
+        openRecordingFolder();
+    };
+    handlers.exportTxt = [this] {
+        Button10Click();
+    };
+    m_gridMenu = new GridOptionsMenu(m_grid, std::move(handlers));
+}
+
+void SearchPage::copyCurrentRow()
+{
+    ErrorReport::guarded([this] {
+        if (!m_model->isOpen() || currentRow() < 0)
+            return;
+        QApplication::clipboard()->setText(ResultExport::line(*m_model, currentRow()));
+    });
+}
+
+void SearchPage::openRecordingFolder()
+{
+    ErrorReport::guarded([this] {
+        const int row = currentRow();
+        if (!m_model->isOpen() || row < 0)
+            return;
+        const QString directory = m_pathEditor ? m_pathEditor->text() : QString();
+        const QString location = RecordingLocation::map(
+            m_model->value(row, QStringLiteral("path")).toString(), directory);
+        const QFileInfo folder(
+            QFileInfo(RecordingLocation::forThisSystem(location)).absolutePath());
+        if (location.isEmpty() || !folder.isDir()) {
+            ErrorReport::show(QStringLiteral("A pasta da gravação não foi encontrada."));
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
+    });
+}
+
+void SearchPage::exportCsv(const QString &fileName)
+{
+    // The grid's columns as they stand, then the comment it keeps below.
+    QList<CsvExport::Column> columns;
+    const QHeaderView *header = m_grid->horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!m_grid->isColumnHidden(c))
+            columns.append({ c, m_model->headerData(c, Qt::Horizontal).toString() });
+    }
+    if (m_model->columnCount() > Obs)
+        columns.append({ Obs, QStringLiteral("Comentário") });
+    QProgressDialog progress(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0,
+                             this);
+    progress.setObjectName(QStringLiteral("ExportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    CsvExport::write(*m_model, fileName, columns, [&](int done, int total) {
+        if (done % 200 == 0 || done == total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+        }
+        return !progress.wasCanceled();
     });
 }

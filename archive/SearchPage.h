@@ -1,11 +1,15 @@
 #pragma once
 
+#include "archive/ExportDialog.h"
+#include "archive/RecordingSearch.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 
 class CommentMarks;
+class GridOptionsMenu;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -26,6 +30,7 @@ class SearchPage final : public QWidget
 
 public:
     using SaveFileChooser = std::function<QString(QWidget *parent)>;
+    using ExportChooser = std::function<ExportTarget(QWidget *parent)>;
     using PlayerRunner = std::function<void(TPlay2Form *form)>;
 
     SearchPage(RecordingsDb *db, QWidget *parent = nullptr);
@@ -35,12 +40,19 @@ public:
     void setSearchDates(const QDate &from, const QDate &to);
 
     // Seams: the save dialog and the showing of the player window.
+    // A plain file chooser always picks the ".txt" export.
     void setSaveFileChooser(SaveFileChooser chooser);
+    void setExportChooser(ExportChooser chooser);
     void setPlayerRunner(PlayerRunner runner);
 
     RecordingsModel *model() const;
     int currentRow() const;
     void setCurrentRow(int row);
+
+    // The inputs as "Pesquisa" would take them, and putting them back.
+    SearchInputs searchInputs() const;
+    void showSearchInputs(const SearchInputs &inputs);
+    GridOptionsMenu *gridMenu() const { return m_gridMenu; }
 
 public Q_SLOTS:
     void Button1Click();
@@ -60,12 +72,16 @@ private:
     void showCurrentComment();
     void updateCount();
     void markPlayedRecording(qint64 milliseconds);
+    void buildGridMenu();
+    void copyCurrentRow();
+    void openRecordingFolder();
+    void exportCsv(const QString &fileName);
 
     RecordingsDb *m_db;
     RecordingsModel *m_model;
     RecordingSearch *m_search;
     QLineEdit *m_pathEditor = nullptr;
-    SaveFileChooser m_chooser;
+    ExportChooser m_chooser;
     PlayerRunner m_runner;
     bool m_loadingComment = false;
     // The player open beside the page and the id of its recording, for the
@@ -82,6 +98,7 @@ private:
     QLineEdit *m_edVariavel = nullptr;
     QPushButton *m_button1 = nullptr;
     QTableView *m_grid = nullptr;
+    GridOptionsMenu *m_gridMenu = nullptr;
     QLabel *m_lbregistros = nullptr;
     QPlainTextEdit *m_coment = nullptr;
     QPushButton *m_button4 = nullptr;

@@ -72,6 +72,7 @@ void ChatSection::ChatServerUDPRead(const QByteArray &payload)
             m_alert->setText(ChatProtocol::alertText(channel));
             m_alert->showAlert();
             Q_EMIT callMark(channel, QColor(255, 0, 0));
+            Q_EMIT agentCalled(channel);
             return;
         }
         m_panel->transcript()->append(ChatProtocol::linesOf(payload));

@@ -45,6 +45,8 @@ public:
 Q_SIGNALS:
     void logMessage(const QString &message);
     void callMark(int channel, const QColor &colour);
+    // An agent's call, after the alert and the mark.
+    void agentCalled(int channel);
 
 private:
     ChatPanel *m_panel;

@@ -1,10 +1,12 @@
 #include "monitor/MonitorSection.h"
 
 #include "monitor/AlarmPanel.h"
+#include "monitor/BoardSummary.h"
 #include "monitor/ChannelBoard.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/ChannelRow.h"
 #include "monitor/ChannelTimer.h"
+#include "monitor/DailyTally.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 
@@ -22,6 +24,8 @@ MonitorSection::MonitorSection(TDM *dm, QWidget *parentWidget, QObject *parent)
     , m_poller1(new StatusPoller(QStringLiteral("TimerStatus"), 400, this))
     , m_poller2(new StatusPoller(QStringLiteral("TimerStatus2"), 200, this))
     , m_tAtuaLabel(new QTimer(this))
+    , m_summary(nullptr)
+    , m_tally(new DailyTally({}, this))
 {
     m_tAtuaLabel->setObjectName(QStringLiteral("TAtuaLabel"));
     m_tAtuaLabel->setInterval(150);
@@ -33,6 +37,14 @@ MonitorSection::MonitorSection(TDM *dm, QWidget *parentWidget, QObject *parent)
             [this](const QByteArray &reply) { m_monitor->applyReply(2, reply); });
 
     connect(m_monitor, &ChannelMonitor::channelChanged, this, &MonitorSection::showChannel);
+    // After the row, in the same event: the summary and the day's figures
+    // follow every change the row shows.
+    m_summary = new BoardSummary(m_monitor, this);
+    connect(m_monitor, &ChannelMonitor::channelChanged, m_tally, [this](int n) {
+        m_tally->observe(n, m_monitor->channel(n).status == QLatin1String("Gravando"));
+    });
+    connect(m_tally, &DailyTally::changed, this, &MonitorSection::showTally);
+    showTally(0);
     connect(m_monitor, &ChannelMonitor::listeningEnded, this, &MonitorSection::listeningEnded);
     connect(m_monitor, &ChannelMonitor::logMessage, this, &MonitorSection::logMessage);
     connect(m_board, &ChannelBoard::rowDoubleClicked, this, &MonitorSection::rowDoubleClicked);
@@ -140,6 +152,16 @@ void MonitorSection::TAtuaLabelTimer()
 {
     for (int n = 1; n <= ChannelBoard::kChannels; ++n)
         m_board->row(n)->colourStatus();
+}
+
+void MonitorSection::showTally(int channel)
+{
+    if (channel != 0) {
+        m_board->row(channel)->setToolTip(m_tally->text(channel));
+        return;
+    }
+    for (int n = 1; n <= ChannelBoard::kChannels; ++n)
+        m_board->row(n)->setToolTip(m_tally->text(n));
 }
 
 void MonitorSection::showChannel(int channel)

@@ -4,8 +4,10 @@
 #include <QString>
 
 class AlarmPanel;
+class BoardSummary;
 class ChannelBoard;
 class ChannelMonitor;
+class DailyTally;
 class QColor;
 class QTimer;
 class QWidget;
@@ -51,6 +53,11 @@ public:
     ChannelMonitor *monitor() const { return m_monitor; }
     StatusPoller *poller(int server) const;
 
+    // The summary line's counts and today's figures per channel, kept in
+    // step with the rows.
+    BoardSummary *summary() const { return m_summary; }
+    DailyTally *tally() const { return m_tally; }
+
     void TAtuaLabelTimer();
 
 Q_SIGNALS:
@@ -60,6 +67,7 @@ Q_SIGNALS:
 
 private:
     void showChannel(int channel);
+    void showTally(int channel);
 
     TDM *m_dm;
     ChannelMonitor *m_monitor;
@@ -68,4 +76,6 @@ private:
     StatusPoller *m_poller1;
     StatusPoller *m_poller2;
     QTimer *m_tAtuaLabel;
+    BoardSummary *m_summary;
+    DailyTally *m_tally;
 };

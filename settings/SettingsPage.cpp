@@ -107,6 +107,16 @@ SettingsPage::SettingsPage(QWidget *parent)
     m_cbIniciaWindows = new QCheckBox(QStringLiteral("Inicializa com o Windows"), comunicacao);
     named(m_cbIniciaWindows, QStringLiteral("cbIniciaWindows"));
     comForm->addRow(m_cbIniciaWindows);
+    m_cbSomAlarme = new QCheckBox(QStringLiteral("Som nos alarmes"), comunicacao);
+    named(m_cbSomAlarme, QStringLiteral("cbSomAlarme"));
+    m_cbSomAlarme->setChecked(true);
+    comForm->addRow(m_cbSomAlarme);
+    connect(m_cbSomAlarme, &QCheckBox::clicked, this, [](bool on) {
+        ErrorReport::guarded([on] {
+            SettingsStore().write(QStringLiteral("SomAlarme"),
+                                  on ? QStringLiteral("True") : QStringLiteral("False"));
+        });
+    });
     grid->addWidget(comunicacao, 0, 0, 2, 1);
 
     m_channelsGroup = new QGroupBox(QStringLiteral("Canais"), this);
@@ -151,6 +161,18 @@ SettingsPage::SettingsPage(QWidget *parent)
     });
     page->addWidget(gravacoes);
     page->addStretch();
+}
+
+void SettingsPage::loadSomAlarme()
+{
+    bool on = true;
+    try {
+        const QString text = SettingsStore().read(QStringLiteral("SomAlarme"));
+        on = text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0;
+    } catch (const std::exception &) {
+        // Not text: the default stands.
+    }
+    m_cbSomAlarme->setChecked(on);
 }
 
 QLineEdit *SettingsPage::addEditor(QWidget *group, const QString &name, bool upperCase)

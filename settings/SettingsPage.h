@@ -32,6 +32,12 @@ public:
     QCheckBox *cbIniciaWindows() const { return m_cbIniciaWindows; }
     QCheckBox *cbTLSBD() const { return m_cbTLSBD; }
 
+    // "Som nos alarmes", the optional value SomAlarme ("True"/"False"; absent
+    // means on). Read apart from the start-up sequence: a store that cannot
+    // be read leaves the sound on and ends nothing. A click stores it.
+    QCheckBox *cbSomAlarme() const { return m_cbSomAlarme; }
+    void loadSomAlarme();
+
     // The group "Canais", filled by the chat endpoints editor.
     QGroupBox *channelsGroup() const { return m_channelsGroup; }
 
@@ -47,6 +53,7 @@ private:
     QList<QLineEdit *> m_editors;
     QCheckBox *m_cbIniciaWindows = nullptr;
     QCheckBox *m_cbTLSBD = nullptr;
+    QCheckBox *m_cbSomAlarme = nullptr;
     QGroupBox *m_channelsGroup = nullptr;
     int m_versionClass = 0;
     bool m_loading = false;

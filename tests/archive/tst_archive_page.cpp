@@ -78,6 +78,9 @@ private:
 
 void TestArchivePage::init()
 {
+    // A search remembers its inputs in the settings: never the user's own.
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
     m_messages.clear();
     m_severities.clear();
     ErrorReport::setPresenter([this](const QString &m, ErrorReport::Severity severity) {

@@ -4,6 +4,7 @@
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
+#include "settings/SettingsStore.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     ArchiveSection *m_section = nullptr;
     QStringList m_messages;
+    QTemporaryDir m_settingsDir;
     QString m_storedPath;
     QString m_file;
 };
@@ -71,6 +73,9 @@ void TestArchiveFaults::initTestCase()
 
 void TestArchiveFaults::init()
 {
+    // A search remembers its inputs in the settings: never the user's own.
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
     m_messages.clear();
     ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
     m_window = std::make_unique<QWidget>();

@@ -1,0 +1,87 @@
+#include "archive/CsvExport.h"
+
+#include "app/VorlanError.h"
+#include "archive/RecordingsModel.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace CsvExport {
+
+namespace {
+bool looksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t')
+        || first == QLatin1Char('\r'))
+        return true;
+    if (first != QLatin1Char('+') && first != QLatin1Char('-'))
+        return false;
+    // "+55 11 3333-4444" or "-1" are numbers, not formulas.
+    static const QRegularExpression number(QStringLiteral("^[+-][0-9 ().-]*$"));
+    return !number.match(text).hasMatch();
+}
+} // namespace
+
+QString escaped(const QString &raw)
+{
+    const QString text = looksLikeFormula(raw) ? QLatin1Char('\'') + raw : raw;
+    static const QRegularExpression special(QStringLiteral("[,;\"\\r\\n]|^\\s|\\s$"));
+    if (!special.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString field(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    return escaped(RecordingsModel::displayText(value));
+}
+
+bool write(RecordingsModel &model, const QString &fileName, const QList<Column> &columns,
+           const std::function<bool(int, int)> &progress)
+{
+    if (!model.isOpen())
+        throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
+    model.fetchAllRows();
+    QSaveFile file(fileName);
+    auto failed = [&] {
+        return VorlanError(QStringLiteral("Não foi possível gravar o arquivo %1: %2\r\n"
+                                          "Nenhum arquivo foi gravado.")
+                               .arg(fileName, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    auto writeLine = [&](const QStringList &fields) {
+        const QByteArray line = fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        if (file.write(line) != line.size())
+            throw failed();
+    };
+    file.write("\xEF\xBB\xBF");
+    QStringList titles;
+    for (const Column &c : columns)
+        titles << escaped(c.second);
+    writeLine(titles);
+    const int total = model.rowCount();
+    for (int row = 0; row < total; ++row) {
+        QStringList fields;
+        for (const Column &c : columns)
+            fields << field(model.data(model.index(row, c.first), Qt::EditRole));
+        writeLine(fields);
+        if (progress && !progress(row + 1, total)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit())
+        throw failed();
+    return true;
+}
+
+} // namespace CsvExport
