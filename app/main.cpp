@@ -1,5 +1,5 @@
 #include "app/AppIcon.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/SingleInstance.h"

@@ -1,6 +1,6 @@
 #include "archive/ArchiveSection.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchMemory.h"

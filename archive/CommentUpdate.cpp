@@ -1,7 +1,7 @@
 #include "archive/CommentUpdate.h"
 
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 #include "archive/RecordingsDb.h"
 
 namespace CommentUpdate {

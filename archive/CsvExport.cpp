@@ -1,6 +1,6 @@
 #include "archive/CsvExport.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/RecordingsModel.h"
 
 #include <QRegularExpression>

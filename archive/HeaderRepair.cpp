@@ -1,6 +1,6 @@
 #include "archive/HeaderRepair.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/WaveRepair.h"
 
 #include <QFileInfo>

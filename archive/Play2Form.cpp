@@ -1,6 +1,6 @@
 #include "archive/Play2Form.h"
 
-#include "app/TimeText.h"
+#include "core/TimeText.h"
 #include "archive/PlaybackSpeed.h"
 #include "archive/PlayerPreferences.h"
 #include "archive/RecordingPlayback.h"

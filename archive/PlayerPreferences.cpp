@@ -1,6 +1,6 @@
 #include "archive/PlayerPreferences.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/PlaybackSpeed.h"
 #include "settings/SettingsStore.h"
 

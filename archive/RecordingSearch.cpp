@@ -1,7 +1,7 @@
 #include "archive/RecordingSearch.h"
 
-#include "app/TimeText.h"
-#include "app/VorlanError.h"
+#include "core/TimeText.h"
+#include "core/VorlanError.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultStream.h"

@@ -1,6 +1,6 @@
 #include "archive/RecordingsDb.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/ResultStream.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "archive/RecordingsModel.h"
 
-#include "app/TimeText.h"
-#include "app/VorlanError.h"
+#include "core/TimeText.h"
+#include "core/VorlanError.h"
 #include "archive/ColumnLookup.h"
 #include "archive/ResultStream.h"
 

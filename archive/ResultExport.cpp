@@ -1,7 +1,7 @@
 #include "archive/ResultExport.h"
 
-#include "app/Escreve.h"
-#include "app/VorlanError.h"
+#include "core/Escreve.h"
+#include "core/VorlanError.h"
 #include "archive/RecordingsModel.h"
 
 #include <QStringList>

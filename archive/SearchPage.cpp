@@ -1,8 +1,8 @@
 #include "archive/SearchPage.h"
 
-#include "app/ErrorReport.h"
-#include "app/UpperCaseLineEdit.h"
-#include "app/VorlanError.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/UpperCaseLineEdit.h"
+#include "core/VorlanError.h"
 #include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"

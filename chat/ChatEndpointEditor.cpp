@@ -1,6 +1,6 @@
 #include "chat/ChatEndpointEditor.h"
 
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
 #include "settings/SettingsStore.h"

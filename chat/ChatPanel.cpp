@@ -1,8 +1,8 @@
 #include "chat/ChatPanel.h"
 
-#include "app/Confirmation.h"
-#include "app/ErrorReport.h"
-#include "app/UpperCaseLineEdit.h"
+#include "core/widgets/Confirmation.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/UpperCaseLineEdit.h"
 #include "chat/ChatClient.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"

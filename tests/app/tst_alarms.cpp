@@ -1,5 +1,5 @@
 #include "app/AlarmAnnouncer.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "chat/ChatSection.h"
 #include "monitor/AlarmSound.h"

@@ -1,5 +1,5 @@
-#include "app/Confirmation.h"
-#include "app/ErrorReport.h"
+#include "core/widgets/Confirmation.h"
+#include "core/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "listen/ListeningSection.h"

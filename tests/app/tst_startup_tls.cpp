@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "listen/ListeningSection.h"

@@ -1,4 +1,4 @@
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/CellStore.h"
 #include "archive/ColumnLookup.h"
 #include "archive/RecordingLocation.h"

@@ -1,5 +1,5 @@
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 #include "archive/ColumnLookup.h"
 #include "archive/CommentUpdate.h"
 #include "archive/RecordingSearch.h"

@@ -1,4 +1,4 @@
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/ResultStream.h"

@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "archive/CommentMarks.h"
 #include "archive/Play2Form.h"
 #include "archive/PlaybackSpeed.h"

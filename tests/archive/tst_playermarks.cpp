@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"

@@ -1,6 +1,6 @@
 // What the listener makes of the agents' datagrams, sent over real UDP on
 // the loopback interface.
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 #include "chat/AlertWindow.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"

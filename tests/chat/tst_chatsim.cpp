@@ -1,6 +1,6 @@
 // The whole conversation with vorlan-sim playing the agents: a call, a chat
 // line, a reply and the end of the chat, over real UDP.
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "chat/AlertWindow.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatPanel.h"

@@ -3,7 +3,7 @@
 // UDP on 127.0.0.1 to the chat listener, which must hand them over whole
 // when they fit and drop them unread when they do not.
 #include "FuzzCheck.h"
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 #include "chat/ChatProtocol.h"
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"

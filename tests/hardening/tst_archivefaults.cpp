@@ -1,5 +1,5 @@
 #include "FileFault.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"

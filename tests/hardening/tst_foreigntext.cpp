@@ -4,7 +4,7 @@
 // typed. The whole main window is started from its settings against fake
 // recorders and a database of the archive tests' private server.
 #include "FakeRecorder.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"

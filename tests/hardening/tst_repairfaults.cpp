@@ -1,5 +1,5 @@
 #include "FileFault.h"
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/WaveRepair.h"
 
 #include <QDir>

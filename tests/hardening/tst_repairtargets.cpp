@@ -1,4 +1,4 @@
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "archive/HeaderRepair.h"
 #include "archive/WaveRepair.h"
 

@@ -1,5 +1,5 @@
 #include "FileFault.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/ChannelMonitor.h"

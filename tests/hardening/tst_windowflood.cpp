@@ -2,7 +2,7 @@
 #include "Garbage.h"
 #include "LoopProbe.h"
 #include "WaveBuilder.h"
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "chat/ChatPanel.h"
