@@ -1,8 +1,8 @@
 #include "archive/CommentUpdate.h"
 
+#include "archive/RecordingsDb.h"
 #include "core/VorlanError.h"
 #include "core/Win1252.h"
-#include "archive/RecordingsDb.h"
 
 namespace CommentUpdate {
 

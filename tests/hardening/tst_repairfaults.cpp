@@ -1,6 +1,6 @@
 #include "FileFault.h"
-#include "core/VorlanError.h"
 #include "archive/WaveRepair.h"
+#include "core/VorlanError.h"
 
 #include <QDir>
 #include <QFile>
