@@ -1,6 +1,6 @@
 #include "app/EventLog.h"
 
-#include "app/TimeText.h"
+#include "core/TimeText.h"
 
 #include <QTextBlock>
 #include <QTextLayout>

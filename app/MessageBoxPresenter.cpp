@@ -1,6 +1,6 @@
 #include "app/MessageBoxPresenter.h"
 
-#include "app/ApplicationTitle.h"
+#include "core/ApplicationTitle.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 #include "app/AppIcon.h"
-#include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/SingleInstance.h"
 #include "app/Skin.h"
 #include "app/TrayIntegration.h"
+#include "core/ErrorReport.h"
 #include "monitor/TDM.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "archive/ArchiveSection.h"
 
-#include "app/VorlanError.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchMemory.h"
 #include "archive/SearchPage.h"
+#include "core/VorlanError.h"
 #include "settings/Conversions.h"
 
 #include <QLoggingCategory>

@@ -1,8 +1,8 @@
 #include "archive/CommentUpdate.h"
 
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
 #include "archive/RecordingsDb.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 
 namespace CommentUpdate {
 

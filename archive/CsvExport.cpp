@@ -1,7 +1,7 @@
 #include "archive/CsvExport.h"
 
-#include "app/VorlanError.h"
 #include "archive/RecordingsModel.h"
+#include "core/VorlanError.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>

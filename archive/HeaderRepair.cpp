@@ -1,7 +1,7 @@
 #include "archive/HeaderRepair.h"
 
-#include "app/VorlanError.h"
 #include "archive/WaveRepair.h"
+#include "core/VorlanError.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "archive/Play2Form.h"
 
-#include "app/TimeText.h"
 #include "archive/PlaybackSpeed.h"
 #include "archive/PlayerPreferences.h"
 #include "archive/RecordingPlayback.h"
 #include "archive/WaveformView.h"
+#include "core/TimeText.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "archive/PlayerPreferences.h"
 
-#include "app/VorlanError.h"
 #include "archive/PlaybackSpeed.h"
+#include "core/VorlanError.h"
 #include "settings/SettingsStore.h"
 
 #include <QLoggingCategory>

@@ -1,11 +1,11 @@
 #include "archive/RecordingSearch.h"
 
-#include "app/TimeText.h"
-#include "app/VorlanError.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultStream.h"
 #include "archive/SearchStatement.h"
+#include "core/TimeText.h"
+#include "core/VorlanError.h"
 
 #include <QPointer>
 #include <QTime>

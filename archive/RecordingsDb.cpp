@@ -1,7 +1,7 @@
 #include "archive/RecordingsDb.h"
 
-#include "app/VorlanError.h"
 #include "archive/ResultStream.h"
+#include "core/VorlanError.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>

@@ -1,9 +1,9 @@
 #include "archive/RecordingsModel.h"
 
-#include "app/TimeText.h"
-#include "app/VorlanError.h"
 #include "archive/ColumnLookup.h"
 #include "archive/ResultStream.h"
+#include "core/TimeText.h"
+#include "core/VorlanError.h"
 
 #include <QDate>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "archive/ResultExport.h"
 
-#include "app/Escreve.h"
-#include "app/VorlanError.h"
 #include "archive/RecordingsModel.h"
+#include "core/Escreve.h"
+#include "core/VorlanError.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "archive/ResultStream.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 
 #include <QDateTime>
 #include <QSqlDriver>

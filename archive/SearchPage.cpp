@@ -1,8 +1,5 @@
 #include "archive/SearchPage.h"
 
-#include "app/ErrorReport.h"
-#include "app/UpperCaseLineEdit.h"
-#include "app/VorlanError.h"
 #include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
@@ -16,6 +13,9 @@
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/ErrorReport.h"
+#include "core/VorlanError.h"
+#include "core/widgets/UpperCaseLineEdit.h"
 
 #include <QApplication>
 #include <QClipboard>

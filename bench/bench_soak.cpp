@@ -11,13 +11,13 @@
 // SOAK_CHAT_EVERY=0 in the environment turns the chat off (agents and
 // supervisor), SOAK_LISTEN=0 the supervisor's listening, to tell the growth
 // of either from the rest.
-#include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/Skin.h"
-#include "app/TimeText.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatTranscript.h"
+#include "core/ErrorReport.h"
+#include "core/TimeText.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "monitor/ChannelBoard.h"

@@ -1,8 +1,8 @@
 #include "chat/ChatEndpointEditor.h"
 
-#include "app/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>

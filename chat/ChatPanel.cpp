@@ -1,12 +1,12 @@
 #include "chat/ChatPanel.h"
 
-#include "app/Confirmation.h"
-#include "app/ErrorReport.h"
-#include "app/UpperCaseLineEdit.h"
 #include "chat/ChatClient.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
 #include "chat/ChatTranscript.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/Confirmation.h"
+#include "core/widgets/UpperCaseLineEdit.h"
 
 #include <QComboBox>
 #include <QDir>

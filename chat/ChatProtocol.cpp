@@ -1,6 +1,6 @@
 #include "chat/ChatProtocol.h"
 
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 
 #include <QRegularExpression>
 

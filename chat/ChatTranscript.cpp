@@ -1,7 +1,7 @@
 #include "chat/ChatTranscript.h"
 
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 
 #include <QSaveFile>
 

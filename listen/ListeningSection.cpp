@@ -1,6 +1,6 @@
 #include "listen/ListeningSection.h"
 
-#include "app/TimeText.h"
+#include "core/TimeText.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ConnectionPanel.h"
 #include "listen/ControlRequest.h"

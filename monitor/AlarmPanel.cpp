@@ -1,7 +1,7 @@
 #include "monitor/AlarmPanel.h"
 
-#include "app/ErrorReport.h"
-#include "app/TimeText.h"
+#include "core/ErrorReport.h"
+#include "core/TimeText.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>

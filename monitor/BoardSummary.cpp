@@ -1,6 +1,6 @@
 #include "monitor/BoardSummary.h"
 
-#include "app/TimeText.h"
+#include "core/TimeText.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/ChannelTimer.h"
 #include "monitor/TDM.h"

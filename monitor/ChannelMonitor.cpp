@@ -1,7 +1,7 @@
 #include "monitor/ChannelMonitor.h"
 
-#include "app/TimeText.h"
-#include "app/Win1252.h"
+#include "core/TimeText.h"
+#include "core/Win1252.h"
 #include "monitor/ChannelTimer.h"
 #include "monitor/StatusRecord.h"
 #include "monitor/TDM.h"

@@ -1,6 +1,6 @@
 #include "settings/Conversions.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 
 #include <QLocale>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "settings/SettingsPage.h"
 
-#include "app/ErrorReport.h"
-#include "app/UpperCaseLineEdit.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/UpperCaseLineEdit.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>

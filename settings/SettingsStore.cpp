@@ -1,6 +1,6 @@
 #include "settings/SettingsStore.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 
 #include <QDir>
 #include <QFile>

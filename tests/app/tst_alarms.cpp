@@ -1,7 +1,7 @@
 #include "app/AlarmAnnouncer.h"
-#include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "chat/ChatSection.h"
+#include "core/ErrorReport.h"
 #include "monitor/AlarmSound.h"
 #include "monitor/BoardSummary.h"
 #include "monitor/ChannelMonitor.h"

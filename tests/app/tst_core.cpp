@@ -1,6 +1,6 @@
-#include "app/Escreve.h"
-#include "app/TimeText.h"
-#include "app/Win1252.h"
+#include "core/Escreve.h"
+#include "core/TimeText.h"
+#include "core/Win1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
-#include "app/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
+#include "core/ErrorReport.h"
 #include "listen/ListeningSection.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"

@@ -1,14 +1,14 @@
 // What the supervisor sees of the shell: the message boxes, the window
 // titles, the tray's restore, and the board and settings texts that must
 // show whole.
-#include "app/ApplicationTitle.h"
-#include "app/Confirmation.h"
-#include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/TrayIntegration.h"
 #include "archive/Play2Form.h"
 #include "chat/AlertWindow.h"
+#include "core/ApplicationTitle.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/Confirmation.h"
 #include "monitor/ChannelBoard.h"
 #include "monitor/ChannelRow.h"
 #include "monitor/MonitorSection.h"

@@ -1,10 +1,10 @@
-#include "app/VorlanError.h"
 #include "archive/CellStore.h"
 #include "archive/ColumnLookup.h"
 #include "archive/RecordingLocation.h"
 #include "archive/ResultStream.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/VorlanError.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
 #include "archive/ColumnLookup.h"
 #include "archive/CommentUpdate.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,3 @@
-#include "app/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/CsvExport.h"
 #include "archive/GridOptionsMenu.h"
@@ -7,6 +6,7 @@
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchPage.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>

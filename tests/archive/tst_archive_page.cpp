@@ -1,4 +1,3 @@
-#include "app/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
@@ -7,6 +6,7 @@
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QAudioOutput>

@@ -1,7 +1,7 @@
-#include "app/VorlanError.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/ResultStream.h"
+#include "core/VorlanError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,3 @@
-#include "app/ErrorReport.h"
 #include "archive/CommentMarks.h"
 #include "archive/Play2Form.h"
 #include "archive/PlaybackSpeed.h"
@@ -8,6 +7,7 @@
 #include "archive/TempoStream.h"
 #include "archive/TimeMark.h"
 #include "archive/WaveformView.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 #include "tests/listen/WaveBuilder.h"
 

@@ -1,10 +1,10 @@
-#include "app/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingPlayback.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 #include "tests/listen/WaveBuilder.h"
 

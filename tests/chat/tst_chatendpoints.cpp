@@ -1,9 +1,9 @@
 // The endpoint editor of the group "Canais": what each choice and each edit
 // writes to a real settings file.
-#include "app/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatEndpointEditor.h"
 #include "chat/ChatSection.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>

@@ -1,11 +1,11 @@
 // What the listener makes of the agents' datagrams, sent over real UDP on
 // the loopback interface.
-#include "app/Win1252.h"
 #include "chat/AlertWindow.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"
+#include "core/Win1252.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

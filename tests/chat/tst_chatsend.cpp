@@ -1,12 +1,12 @@
 // Sending, ending, saving and clearing from the chat panel, with an agent
 // socket of the test's own on the loopback interface as the peer.
-#include "app/Confirmation.h"
-#include "app/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatEndpointEditor.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatTranscript.h"
+#include "core/ErrorReport.h"
+#include "core/widgets/Confirmation.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>

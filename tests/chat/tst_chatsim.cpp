@@ -1,12 +1,12 @@
 // The whole conversation with vorlan-sim playing the agents: a call, a chat
 // line, a reply and the end of the chat, over real UDP.
-#include "app/ErrorReport.h"
 #include "chat/AlertWindow.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>

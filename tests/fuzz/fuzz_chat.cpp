@@ -3,10 +3,10 @@
 // UDP on 127.0.0.1 to the chat listener, which must hand them over whole
 // when they fit and drop them unread when they do not.
 #include "FuzzCheck.h"
-#include "app/Win1252.h"
 #include "chat/ChatProtocol.h"
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"
+#include "core/Win1252.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // The input is read both as Windows-1252 bytes and, when its length allows,
 // as UTF-16, so that characters outside Latin-1 reach the digit tests too.
 #include "FuzzCheck.h"
-#include "app/VorlanError.h"
-#include "app/Win1252.h"
+#include "core/VorlanError.h"
+#include "core/Win1252.h"
 #include "settings/Conversions.h"
 
 #include <QString>

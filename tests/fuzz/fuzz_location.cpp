@@ -3,8 +3,8 @@
 // path, a zero byte, the recordings directory, a zero byte, a separator set
 // for the word routines (all Windows-1252).
 #include "FuzzCheck.h"
-#include "app/Win1252.h"
 #include "archive/RecordingLocation.h"
+#include "core/Win1252.h"
 
 #include <QStringList>
 

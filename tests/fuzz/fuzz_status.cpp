@@ -4,8 +4,8 @@
 // bytes, each a control byte (bit 0 the server, bits 1-2 the alarms, bits
 // 3-4 timer ticks) and a reply.
 #include "FuzzCheck.h"
-#include "app/TimeText.h"
-#include "app/Win1252.h"
+#include "core/TimeText.h"
+#include "core/Win1252.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/ChannelRow.h"
 #include "monitor/ChannelTimer.h"

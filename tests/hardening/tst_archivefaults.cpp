@@ -1,9 +1,9 @@
 #include "FileFault.h"
-#include "app/ErrorReport.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
+#include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>

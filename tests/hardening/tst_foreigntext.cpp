@@ -4,7 +4,6 @@
 // typed. The whole main window is started from its settings against fake
 // recorders and a database of the archive tests' private server.
 #include "FakeRecorder.h"
-#include "app/ErrorReport.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
@@ -14,6 +13,7 @@
 #include "chat/AlertWindow.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatServer.h"
+#include "core/ErrorReport.h"
 #include "listen/ListeningSection.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"

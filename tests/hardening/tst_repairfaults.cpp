@@ -1,6 +1,6 @@
 #include "FileFault.h"
-#include "app/VorlanError.h"
 #include "archive/WaveRepair.h"
+#include "core/VorlanError.h"
 
 #include <QDir>
 #include <QFile>

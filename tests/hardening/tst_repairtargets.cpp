@@ -1,6 +1,6 @@
-#include "app/VorlanError.h"
 #include "archive/HeaderRepair.h"
 #include "archive/WaveRepair.h"
+#include "core/VorlanError.h"
 
 #include <QDir>
 #include <QFile>

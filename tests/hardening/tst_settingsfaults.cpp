@@ -1,6 +1,6 @@
 #include "FileFault.h"
-#include "app/ErrorReport.h"
 #include "app/MainFormRemoteClient.h"
+#include "core/ErrorReport.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/MonitorSection.h"

@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/ChannelBoard.h"
 #include "monitor/ChannelMonitor.h"

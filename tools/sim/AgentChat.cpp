@@ -1,6 +1,6 @@
 #include "tools/sim/AgentChat.h"
 
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 #include "tools/sim/SimState.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "tools/sim/StatusService.h"
 
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 #include "tools/sim/Churn.h"
 #include "tools/sim/SimState.h"
 

@@ -1,6 +1,6 @@
-#include "app/Confirmation.h"
+#include "core/widgets/Confirmation.h"
 
-#include "app/ApplicationTitle.h"
+#include "core/ApplicationTitle.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "app/UpperCaseLineEdit.h"
+#include "core/widgets/UpperCaseLineEdit.h"
 
 #include <QValidator>
 

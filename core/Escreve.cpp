@@ -1,6 +1,6 @@
-#include "app/Escreve.h"
+#include "core/Escreve.h"
 
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/TimeText.h"
+#include "core/TimeText.h"
 
 #include <QStringList>
 #include <QTime>

@@ -1,6 +1,6 @@
-#include "app/ErrorReport.h"
+#include "core/ErrorReport.h"
 
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "app/Win1252.h"
+#include "core/Win1252.h"
 
 #include <array>
 
