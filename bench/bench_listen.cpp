@@ -16,15 +16,16 @@
 //      until the first clip is silent, its own start, whether it is whole;
 //  (g) a live stream of back-to-back clips: gaps and overlaps at the joins.
 // Usage: bench_listen [--count N] [--buffer-ms MS] [--private-sound]
-#include "listen/AudioReceiver.h"
 #include "core/G711.h"
-#include "listen/PcmSource.h"
 #include "core/WaveFile.h"
+#include "listen/AudioReceiver.h"
+#include "listen/PcmSource.h"
 #include "listen/WavePlayer.h"
 #include "tests/listen/MonitorRecorder.h"
 #include "tests/listen/PrivateSoundServer.h"
 #include "tests/listen/ToneTrack.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/Ports.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QAudioSink>
 #include <QCoreApplication>
@@ -38,6 +39,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+using TestSupport::freePort;
 
 namespace {
 
@@ -56,12 +59,6 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
-
-quint16 freePort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
 
 double percentile(std::vector<double> values, double p)
 {

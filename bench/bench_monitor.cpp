@@ -2,11 +2,11 @@
 // both recorder servers are silent and while they answer, CPU share and
 // resident memory while 40 channels are in calls, and the time from a
 // server's reply to the row showing it. Run: bench_monitor [seconds]
-#include "SimPeer.h"
 #include "monitor/ChannelBoard.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
+#include "tests/support/SimPeer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

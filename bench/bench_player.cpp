@@ -8,6 +8,7 @@
 #include "archive/RecordingPlayback.h"
 #include "archive/WaveformView.h"
 #include "tests/hardening/LoopProbe.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,32 +22,17 @@
 #include <ctime>
 
 namespace {
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, Qt::Uninitialized);
-    qToLittleEndian(v, b.data());
-    return b;
-}
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, Qt::Uninitialized);
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
 // The recorder's format: A-law, 8 kHz, mono, 8 bits, behind a 44-byte header.
 QByteArray alawRecording(qint64 seconds)
 {
     const qint64 n = seconds * 8000;
-    QByteArray wave = "RIFF" + le32(quint32(36 + n)) + "WAVEfmt " + le32(16) + le16(6) + le16(1)
-        + le32(8000) + le32(8000) + le16(1) + le16(8) + "data" + le32(quint32(n));
-    wave.reserve(44 + n);
+    QByteArray codes(n, Qt::Uninitialized);
     quint32 x = 12345;
     for (qint64 i = 0; i < n; ++i) {
         x = x * 1103515245u + 12345u;
-        wave.append(char(x >> 24)); // speech-like noise: every code in use
+        codes[i] = char(x >> 24); // speech-like noise: every code in use
     }
-    return wave;
+    return WaveBuilder::alaw(codes);
 }
 qint64 threadCpuMs()
 {

@@ -26,6 +26,7 @@
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
+#include "tests/support/Ports.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+
+using TestSupport::freePort;
 
 namespace {
 
@@ -84,12 +87,6 @@ double cpuSeconds(qint64 pid)
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     const double ticks = double(fields.value(11).toLongLong() + fields.value(12).toLongLong());
     return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
 }
 
 // Least-squares slope of y over x.
@@ -288,8 +285,8 @@ int main(int argc, char *argv[])
         ? qEnvironmentVariableIntValue("SOAK_CHAT_EVERY")
         : 2;
     QTemporaryDir work;
-    const quint16 audioPorts[2] = { freeUdpPort(), freeUdpPort() };
-    const quint16 chatPort = freeUdpPort();
+    const quint16 audioPorts[2] = { freePort(), freePort() };
+    const quint16 chatPort = freePort();
     if (!work.isValid() || !audioPorts[0] || !audioPorts[1] || !chatPort)
         return 1;
 

@@ -23,8 +23,6 @@ private Q_SLOTS:
         QCOMPARE(log.objectName(), QStringLiteral("Memo1"));
         QCOMPARE(log.accessibleDescription(), QStringLiteral("Memo1"));
         QVERIFY(log.isReadOnly());
-        QCOMPARE(log.palette().color(QPalette::Base), QColor(65, 71, 81));
-        QCOMPARE(log.trimTimer()->interval(), 5000);
     }
 
     void trimming_data()

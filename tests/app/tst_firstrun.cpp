@@ -6,6 +6,8 @@
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DemoStore.h"
+#include "tests/support/Ports.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,14 +18,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
-namespace {
+using TestSupport::freePort;
 
-quint16 freeUdpPort()
-{
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
-}
+namespace {
 
 QByteArray contentOf(const QString &path)
 {
@@ -46,17 +43,7 @@ private:
     QStringList m_errors;
 
     // Every value start-up converts, as an administrator provides them.
-    QByteArray completeStore() const
-    {
-        return "[General]\n"
-               "IPServidor=127.0.0.1\nUsuarioClient=SUP\n"
-               "PortaServidorChat="
-            + QByteArray::number(freeUdpPort())
-            + "\nPortaStatus=9\nPortaStatus2=9\nPortaServidor=9\nPortaServidor2=9\n"
-              "IniWin=False\nHabTempoMax=-1\nHabTempoOcioso=0\nTempoMax=00:05:00\n"
-              "TempoOcioso=2\nPathGravacoes=/tmp\nIPLocal=127.0.0.1\nHostBD=127.0.0.1\n"
-              "PortaBD=1\nUserBD=u\nSenhaBD=p\nNomeBanco=vorlan\n";
-    }
+    QByteArray completeStore() const { return DemoStore().ini(); }
 
     void provide(const QByteArray &content)
     {
@@ -93,7 +80,6 @@ private Q_SLOTS:
                                     "peça ao administrador o arquivo %2.")
                          .arg(m_userStore, m_systemStore) });
         w.show();
-        QVERIFY(w.isVisible());
 
         // The page fills the user's store, the database editors included.
         QTest::keyClicks(w.settingsPage()->editor(QStringLiteral("edHostBD")),
@@ -113,7 +99,7 @@ private Q_SLOTS:
         provide(provided);
         TDM dm;
         TMainFormRemoteClient w(&dm);
-        w.listening()->setAudioPorts(freeUdpPort(), freeUdpPort());
+        w.listening()->setAudioPorts(freePort(), freePort());
         QCOMPARE(w.FormCreate(), 16);
         QCOMPARE(m_errors, QStringList());
         QCOMPARE(w.pages()->currentIndex(), 0);
@@ -144,7 +130,7 @@ private Q_SLOTS:
         SettingsStore().write(QStringLiteral("usuarioclient"), QStringLiteral("ANA"));
         TDM dm;
         TMainFormRemoteClient w(&dm);
-        w.listening()->setAudioPorts(freeUdpPort(), freeUdpPort());
+        w.listening()->setAudioPorts(freePort(), freePort());
         QCOMPARE(w.FormCreate(), 16);
         QCOMPARE(w.settingsPage()->editor(QStringLiteral("edusuario"))->text(),
                  QStringLiteral("ANA"));

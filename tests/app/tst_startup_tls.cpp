@@ -5,6 +5,8 @@
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DemoStore.h"
+#include "tests/support/Ports.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,14 +15,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
-namespace {
+using TestSupport::freePort;
 
-quint16 freeUdpPort()
-{
-    QUdpSocket s;
-    s.bind(QHostAddress::AnyIPv4, 0);
-    return s.localPort();
-}
+namespace {
 
 const QString kFailed
     = QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações.");
@@ -39,33 +36,7 @@ private:
     QString m_store;
     QStringList m_errors;
 
-    void writeCompleteStore()
-    {
-        const SettingsStore s;
-        const QList<QPair<const char *, QString>> values = {
-            { "IPServidor", QStringLiteral("127.0.0.1") },
-            { "UsuarioClient", QStringLiteral("SUP") },
-            { "PortaServidorChat", QString::number(freeUdpPort()) },
-            { "PortaStatus", QStringLiteral("9") },
-            { "PortaStatus2", QStringLiteral("9") },
-            { "PortaServidor", QStringLiteral("9") },
-            { "PortaServidor2", QStringLiteral("9") },
-            { "IniWin", QStringLiteral("False") },
-            { "HabTempoMax", QStringLiteral("-1") },
-            { "HabTempoOcioso", QStringLiteral("0") },
-            { "TempoMax", QStringLiteral("00:05:00") },
-            { "TempoOcioso", QStringLiteral("2") },
-            { "PathGravacoes", QStringLiteral("/tmp") },
-            { "IPLocal", QStringLiteral("127.0.0.1") },
-            { "HostBD", QStringLiteral("127.0.0.1") },
-            { "PortaBD", QStringLiteral("1") }, // nobody listens there
-            { "UserBD", QStringLiteral("u") },
-            { "SenhaBD", QStringLiteral("p") },
-            { "NomeBanco", QStringLiteral("vorlan") },
-        };
-        for (const auto &v : values)
-            s.write(QString::fromLatin1(v.first), v.second);
-    }
+    void writeCompleteStore() { DemoStore().write(); }
 
 private Q_SLOTS:
     void init()
@@ -117,7 +88,7 @@ private Q_SLOTS:
         }
         TDM dm;
         TMainFormRemoteClient w(&dm);
-        w.listening()->setAudioPorts(freeUdpPort(), freeUdpPort());
+        w.listening()->setAudioPorts(freePort(), freePort());
         QCOMPARE(w.FormCreate(), 16);
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 

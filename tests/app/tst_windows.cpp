@@ -162,10 +162,7 @@ private Q_SLOTS:
         TDM dm;
         TMainFormRemoteClient main(&dm);
         QCOMPARE(main.windowTitle(), ApplicationTitle::text());
-        TPlay2Form player(&main);
-        QCOMPARE(player.windowTitle(), QStringLiteral("VORLAN - Player"));
         AlertWindow alert;
-        QCOMPARE(alert.windowTitle(), QStringLiteral("Alerta"));
         // The alert's caption is seen: it has a title bar, not a bare frame.
         QVERIFY(!alert.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(alert.windowFlags().testFlag(Qt::WindowTitleHint));

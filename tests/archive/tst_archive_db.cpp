@@ -6,6 +6,7 @@
 #include "archive/ResultExport.h"
 #include "core/VorlanError.h"
 #include "core/Win1252.h"
+#include "tests/support/DbFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,19 +21,6 @@
 #include <memory>
 
 namespace {
-QString fixtureDir()
-{
-    return qEnvironmentVariable("VORLAN_TEST_DB_DIR");
-}
-
-int fixturePort()
-{
-    QFile f(fixtureDir() + QStringLiteral("/port"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().trimmed().toInt();
-}
-
 bool serverScript(const QStringList &args)
 {
     const QString script
@@ -88,18 +76,14 @@ private:
 std::unique_ptr<RecordingsDb> TestArchiveDb::connectTo(const QString &database, const QString &name)
 {
     auto db = std::make_unique<RecordingsDb>(name);
-    db->setHost(QStringLiteral("127.0.0.1"));
-    db->setPort(m_port);
-    db->setUser(QStringLiteral("vorlan"));
-    db->setPassword(QStringLiteral("vorlan"));
-    db->setDatabaseName(database);
+    DbFixture::aim(*db, database);
     db->setTimeoutSeconds(2);
     return db;
 }
 
 void TestArchiveDb::initTestCase()
 {
-    m_port = fixturePort();
+    m_port = DbFixture::port();
     QVERIFY2(m_port > 0, "the archive_db fixture did not start");
 }
 
@@ -503,12 +487,12 @@ void TestArchiveDb::serverDownThenUp()
     auto db = connectTo(QStringLiteral("vorlan"));
     RecordingsModel model;
     RecordingSearch search(db.get(), &model, [](const QString &) {});
-    QVERIFY(serverScript({ QStringLiteral("stop"), fixtureDir() }));
+    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     QVERIFY_THROWS_EXCEPTION(VorlanError, db->connect());
     QVERIFY(!db->isConnected());
     QVERIFY_THROWS_EXCEPTION(VorlanError, search.run({ 7, {}, {}, {}, {}, {} }));
     QVERIFY(!model.isOpen());
-    QVERIFY(serverScript({ QStringLiteral("start"), fixtureDir(), QString::number(m_port) }));
+    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     search.run({ 7, {}, {}, {}, {}, {} });
     QCOMPARE(model.rowCount(), 11);
 }
@@ -520,8 +504,8 @@ void TestArchiveDb::serverRestartWhileConnected()
     RecordingSearch search(db.get(), &model, [](const QString &) {});
     search.run({ 4, {}, {}, {}, {}, QStringLiteral("2002") });
     QCOMPARE(model.rowCount(), 2);
-    QVERIFY(serverScript({ QStringLiteral("stop"), fixtureDir() }));
-    QVERIFY(serverScript({ QStringLiteral("start"), fixtureDir(), QString::number(m_port) }));
+    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
+    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     QVERIFY(db->isConnected()); // the driver does not notice by itself
     search.refresh();
     QCOMPARE(model.rowCount(), 2);
@@ -540,7 +524,7 @@ void TestArchiveDb::serverKilledWhileListStreams()
         db->stream(QStringLiteral("SELECT seq, REPEAT('x', 200) 'pad' FROM seq_1_to_3000000")));
     QVERIFY(model.canFetchMore());
 
-    QFile pidFile(fixtureDir() + QStringLiteral("/mysqld.pid"));
+    QFile pidFile(DbFixture::dir() + QStringLiteral("/mysqld.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
     const QString pid = QString::fromLatin1(pidFile.readAll().trimmed());
     QCOMPARE(QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-9"), pid }), 0);
@@ -557,7 +541,7 @@ void TestArchiveDb::serverKilledWhileListStreams()
     // The next search finds the restarted server by itself.
     QTRY_VERIFY_WITH_TIMEOUT(
         QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-0"), pid }) != 0, 10000);
-    QVERIFY(serverScript({ QStringLiteral("start"), fixtureDir(), QString::number(m_port) }));
+    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     search.run({ 7, {}, {}, {}, {}, {} });
     QCOMPARE(model.rowCount(), 11);
 }

@@ -8,6 +8,7 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DbFixture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -32,12 +33,6 @@
 #include <unistd.h>
 
 namespace {
-int fixturePort()
-{
-    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-
 // Reads a CSV file with Python's csv module, as a spreadsheet user's tools
 // would: the rows as a JSON array of arrays of strings.
 const char *const kReader = R"(import csv, json, sys
@@ -122,11 +117,7 @@ void TestArchiveOptions::newSection()
     m_path = new QLineEdit(m_dir.path(), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
     m_section->setPathEditor(m_path);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
 }

@@ -8,6 +8,7 @@
 #include "archive/WaveRepair.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DbFixture.h"
 
 #include <QAudioOutput>
 #include <QComboBox>
@@ -27,14 +28,6 @@
 #include <QtEndian>
 
 Q_DECLARE_METATYPE(ErrorReport::Severity)
-
-namespace {
-int fixturePort()
-{
-    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-} // namespace
 
 class TestArchivePage final : public QObject
 {
@@ -94,11 +87,7 @@ void TestArchivePage::init()
     m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
     m_section->setPathEditor(m_path);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
 }
@@ -388,11 +377,7 @@ void TestArchivePage::commentNeedsARecord()
 
     QWidget window;
     auto *section = new ArchiveSection(&window, &window);
-    section->setHost(QStringLiteral("127.0.0.1"));
-    section->setPort(fixturePort());
-    section->setUser(QStringLiteral("vorlan"));
-    section->setPassword(QStringLiteral("vorlan"));
-    section->setDatabaseName(name);
+    DbFixture::aim(*section, name);
     QVERIFY(section->connectDatabase());
     SearchPage *page = section->searchPage();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);

@@ -2,6 +2,7 @@
 #include "archive/RecordingsDb.h"
 #include "archive/ResultStream.h"
 #include "core/VorlanError.h"
+#include "tests/support/DbFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-int portIn(const QString &dir)
-{
-    QFile f(dir + QStringLiteral("/port"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return f.readAll().trimmed().toInt();
-}
-
 QString tlsDir()
 {
     return qEnvironmentVariable("VORLAN_TEST_TLS_DB_DIR");
@@ -61,8 +53,8 @@ private:
 
 void TestArchiveTls::initTestCase()
 {
-    m_tlsPort = portIn(tlsDir());
-    m_plainPort = portIn(qEnvironmentVariable("VORLAN_TEST_DB_DIR"));
+    m_tlsPort = DbFixture::portIn(tlsDir());
+    m_plainPort = DbFixture::port();
     QVERIFY2(m_tlsPort > 0 && m_plainPort > 0, "the private servers are not running");
     m_ca = tlsDir() + QStringLiteral("/tls/ca.pem");
     m_otherCa = tlsDir() + QStringLiteral("/tls/other-ca.pem");
@@ -82,9 +74,9 @@ std::unique_ptr<RecordingsDb> TestArchiveTls::db(int port, const QString &host)
     auto d = std::make_unique<RecordingsDb>(QStringLiteral("tls"));
     d->setHost(host);
     d->setPort(port);
-    d->setUser(QStringLiteral("vorlan"));
-    d->setPassword(QStringLiteral("vorlan"));
-    d->setDatabaseName(QStringLiteral("vorlan"));
+    d->setUser(DbFixture::kUser);
+    d->setPassword(DbFixture::kPassword);
+    d->setDatabaseName(DbFixture::kDatabase);
     return d;
 }
 

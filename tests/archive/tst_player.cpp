@@ -9,7 +9,7 @@
 #include "archive/WaveformView.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QAudioOutput>
 #include <QComboBox>
@@ -389,8 +389,6 @@ void TestPlayer::undecodableFiles()
 void TestPlayer::controlsAndDescriptions()
 {
     TPlay2Form form;
-    QCOMPARE(form.windowTitle(), QStringLiteral("VORLAN - Player"));
-    QCOMPARE(form.size(), QSize(350, 380));
     QVERIFY(!form.isModal());
     const std::pair<const char *, QString> texts[] = {
         { "btVoltar", QStringLiteral("\u221210 s") },

@@ -6,7 +6,8 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/DbFixture.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,12 +23,6 @@
 #include <QTest>
 
 namespace {
-int fixturePort()
-{
-    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-
 constexpr int kPlayedId = 2; // D:\Gravacoes\2012\05\13\ramal2001b.wav
 const QString kStoredComment = QStringLiteral("CLIENTE PEDIU RETORNO");
 } // namespace
@@ -78,11 +73,7 @@ void TestPlayerMarks::init()
     auto *path = new QLineEdit(m_dir.filePath(QStringLiteral("gravacoes")), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
     m_section->setPathEditor(path);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
     m_window->resize(900, 600);

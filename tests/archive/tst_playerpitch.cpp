@@ -2,7 +2,7 @@
 #include "tests/listen/MonitorRecorder.h"
 #include "tests/listen/PrivateSoundServer.h"
 #include "tests/listen/ToneTrack.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -8,6 +8,7 @@
 #include "chat/ChatTranscript.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/SimPeer.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -25,20 +26,14 @@ class TestChatSim : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_sim;
-    QByteArray m_output;
-    QList<quint16> m_agentPorts;
+    SimPeer m_sim;
     QWidget m_window;
     ChatSection *m_section = nullptr;
     QLineEdit *m_user = nullptr;
     QStringList m_logs;
 
-    bool outputHas(const QByteArray &line)
-    {
-        m_output += m_sim.readAllStandardOutput();
-        return m_output.split('\n').contains(line);
-    }
-    void command(const QByteArray &line) { m_sim.write(line + '\n'); }
+    bool outputHas(const QByteArray &line) { return m_sim.printed(line); }
+    void command(const QByteArray &line) { m_sim.command(QString::fromUtf8(line)); }
     template<typename W> W *child(const char *name) const
     {
         return m_window.findChild<W *>(QString::fromLatin1(name));
@@ -62,43 +57,18 @@ private Q_SLOTS:
         connect(m_section, &ChatSection::logMessage, this,
                 [this](const QString &m) { m_logs << m; });
 
-        m_sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const auto zero = QStringLiteral("0");
-        m_sim.start(
-            QString::fromUtf8(VORLAN_SIM_PATH),
-            { QStringLiteral("--status-port"), zero, QStringLiteral("--status-port2"), zero,
-              QStringLiteral("--listen-port"), zero, QStringLiteral("--listen-port2"), zero,
-              QStringLiteral("--agent-base-port"), zero, QStringLiteral("--client-chat-port"),
-              QString::number(m_section->server()->boundPort()), QStringLiteral("--agent-log"),
-              m_dir.filePath(QStringLiteral("agentes.log")) });
-        QVERIFY(m_sim.waitForStarted(10000));
-        const QDeadlineTimer deadline(15000);
-        while (m_agentPorts.isEmpty() && !deadline.hasExpired()
-               && m_sim.state() == QProcess::Running) {
-            m_sim.waitForReadyRead(100);
-            m_output += m_sim.readAllStandardOutput();
-            for (const QByteArray &line : m_output.split('\n')) {
-                const QList<QByteArray> words = line.trimmed().split(' ');
-                if (words.size() == 41 && words.first() == "agent-ports") {
-                    for (int n = 1; n <= 40; ++n)
-                        m_agentPorts << quint16(words.at(n).toUInt());
-                }
-            }
-        }
-        QCOMPARE(m_agentPorts.size(), 40);
+        QVERIFY(m_sim.start({ QStringLiteral("--client-chat-port"),
+                              QString::number(m_section->server()->boundPort()),
+                              QStringLiteral("--agent-log"),
+                              m_dir.filePath(QStringLiteral("agentes.log")) }));
         for (int n = 1; n <= 40; ++n) {
+            QVERIFY(m_sim.agentPort(n));
             SettingsStore().write(ChatEndpoint::addressName(n), QStringLiteral("127.0.0.1"));
-            SettingsStore().write(ChatEndpoint::portName(n),
-                                  QString::number(m_agentPorts.at(n - 1)));
+            SettingsStore().write(ChatEndpoint::portName(n), QString::number(m_sim.agentPort(n)));
         }
     }
 
-    void cleanupTestCase()
-    {
-        command("quit");
-        if (!m_sim.waitForFinished(3000))
-            m_sim.kill();
-    }
+    void cleanupTestCase() { m_sim.stop(); }
 
     void conversation()
     {

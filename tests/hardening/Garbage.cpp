@@ -1,5 +1,7 @@
 #include "Garbage.h"
 
+#include "tests/support/WaveBuilder.h"
+
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -17,19 +19,8 @@ QByteArray oversized(QRandomGenerator &rng, qsizetype limit)
     return randomBytes(rng, between(rng, limit + 1, kLargestDatagram));
 }
 
-QByteArray le32(quint32 v)
-{
-    QByteArray b(4, Qt::Uninitialized);
-    qToLittleEndian(v, b.data());
-    return b;
-}
-
-QByteArray le16(quint16 v)
-{
-    QByteArray b(2, Qt::Uninitialized);
-    qToLittleEndian(v, b.data());
-    return b;
-}
+using WaveBuilder::le16;
+using WaveBuilder::le32;
 
 // A RIFF/WAVE file whose sizes, coding, channels, rate and bits are drawn at
 // random, and which may end anywhere.

@@ -5,6 +5,7 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DbFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,12 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-int fixturePort()
-{
-    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-
 constexpr int kRecording = 9;
 const QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
     | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
@@ -82,11 +77,7 @@ void TestArchiveFaults::init()
     auto *pathEditor = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
     m_section->setPathEditor(pathEditor);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
     m_storedPath.clear();

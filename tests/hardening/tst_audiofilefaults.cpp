@@ -1,9 +1,9 @@
 #include "FileFault.h"
-#include "WaveBuilder.h"
 #include "listen/AudioFileLocation.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,11 @@
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
-#include "WaveBuilder.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
+#include "tests/support/Ports.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <memory>
+
+using TestSupport::freePort;
 
 // Both audio listeners under a flood of random, oversized and malformed
 // datagrams: the window keeps answering, memory returns to its level, and
@@ -30,7 +33,6 @@ private Q_SLOTS:
     void floodThenValidClip();
 
 private:
-    static quint16 freePort();
     QByteArray fileContent() const;
 
     QTemporaryDir m_dir;
@@ -41,12 +43,6 @@ private:
     qint64 m_dropped = 0;
     qint64 m_played = 0;
 };
-
-quint16 TestAudioFlood::freePort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
 
 void TestAudioFlood::initTestCase()
 {

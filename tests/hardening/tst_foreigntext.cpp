@@ -19,6 +19,9 @@
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DbFixture.h"
+#include "tests/support/DemoStore.h"
+#include "tests/support/Ports.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -35,19 +38,9 @@
 #include <QTest>
 #include <QUdpSocket>
 
+using TestSupport::freePort;
+
 namespace {
-
-int fixturePort()
-{
-    QFile f(qEnvironmentVariable("VORLAN_TEST_DB_DIR") + QStringLiteral("/port"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toInt() : 0;
-}
-
-quint16 freePort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
 
 const QString kDatabase = QStringLiteral("vorlan_foreigntext");
 
@@ -120,17 +113,12 @@ void TestForeignText::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    const int port = fixturePort();
+    const int port = DbFixture::port();
     QVERIFY2(port > 0, "the private database server is not running");
 
     // A database of our own, so that the other archive tests keep their rows;
     // its columns are wide enough for every hostile text.
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("setup"));
-    db.setHostName(QStringLiteral("127.0.0.1"));
-    db.setPort(port);
-    db.setUserName(QStringLiteral("vorlan"));
-    db.setPassword(QStringLiteral("vorlan"));
-    db.setDatabaseName(QStringLiteral("vorlan"));
+    QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     const QStringList statements = {
         QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase),
@@ -195,30 +183,20 @@ void TestForeignText::cleanup()
 void TestForeignText::writeSettings(const QString &user, quint16 chatPort, quint16 status1,
                                     quint16 status2, quint16 listen)
 {
-    const SettingsStore store;
-    const QList<QPair<const char *, QString>> values = {
-        { "IPServidor", QStringLiteral("127.0.0.1") },
-        { "UsuarioClient", user },
-        { "PortaServidorChat", QString::number(chatPort) },
-        { "PortaStatus", QString::number(status1) },
-        { "PortaStatus2", QString::number(status2) },
-        { "PortaServidor", QString::number(listen) },
-        { "PortaServidor2", QString::number(listen) },
-        { "IniWin", QStringLiteral("False") },
-        { "HabTempoMax", QStringLiteral("0") },
-        { "HabTempoOcioso", QStringLiteral("0") },
-        { "TempoMax", QStringLiteral("00:05:00") },
-        { "TempoOcioso", QStringLiteral("2") },
-        { "PathGravacoes", m_dir.path() },
-        { "IPLocal", QStringLiteral("127.0.0.1") },
-        { "HostBD", QStringLiteral("127.0.0.1") },
-        { "PortaBD", QString::number(fixturePort()) },
-        { "UserBD", QStringLiteral("vorlan") },
-        { "SenhaBD", QStringLiteral("vorlan") },
-        { "NomeBanco", kDatabase },
-    };
-    for (const auto &v : values)
-        store.write(QString::fromLatin1(v.first), v.second);
+    DemoStore()
+        .set(QStringLiteral("UsuarioClient"), user)
+        .set(QStringLiteral("PortaServidorChat"), QString::number(chatPort))
+        .set(QStringLiteral("PortaStatus"), QString::number(status1))
+        .set(QStringLiteral("PortaStatus2"), QString::number(status2))
+        .set(QStringLiteral("PortaServidor"), QString::number(listen))
+        .set(QStringLiteral("PortaServidor2"), QString::number(listen))
+        .set(QStringLiteral("HabTempoMax"), QStringLiteral("0"))
+        .set(QStringLiteral("PathGravacoes"), m_dir.path())
+        .set(QStringLiteral("PortaBD"), QString::number(DbFixture::port()))
+        .set(QStringLiteral("UserBD"), DbFixture::kUser)
+        .set(QStringLiteral("SenhaBD"), DbFixture::kPassword)
+        .set(QStringLiteral("NomeBanco"), kDatabase)
+        .write();
 }
 
 void TestForeignText::shownAsPlainText_data()

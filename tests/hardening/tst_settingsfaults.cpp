@@ -8,6 +8,7 @@
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DemoStore.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 #include <optional>
 
 namespace {
@@ -189,22 +189,10 @@ void TestSettingsFaults::editorWriteFault()
 
 void TestSettingsFaults::startUpWithReadOnlyStore()
 {
-    QUdpSocket chat;
-    QVERIFY(chat.bind(QHostAddress::AnyIPv4, 0));
-    const quint16 chatPort = chat.localPort();
-    chat.close();
-    const SettingsStore store;
-    const QList<QPair<const char *, QString>> values = {
-        { "IPServidor", QStringLiteral("127.0.0.1") },
-        { "UsuarioClient", QStringLiteral("SUP") },
-        { "PortaServidorChat", QString::number(chatPort) },
-        { "PortaStatus", QStringLiteral("9") },
-        { "PortaStatus2", QStringLiteral("9") },
-        { "PortaServidor", QStringLiteral("9") },
-        { "PortaServidor2", QStringLiteral("9") },
-    };
-    for (const auto &v : values)
-        store.write(QString::fromLatin1(v.first), v.second);
+    // The recorder's and the chat's values, with a free chat port.
+    const DemoStore demo;
+    QVERIFY(demo.value(QStringLiteral("PortaServidorChat")) != QLatin1String("0"));
+    demo.write(7);
     if (!FileFault::setImmutable(m_store, true)) {
         QVERIFY(QFile::setPermissions(m_store, QFile::ReadOwner | QFile::ReadOther));
         if (::geteuid() == 0)
@@ -293,18 +281,12 @@ void TestSettingsFaults::startUpEndsAtAlarmEditor_data()
 void TestSettingsFaults::startUpEndsAtAlarmEditor()
 {
     QFETCH(QString, value);
+    // The values read before the alarm editors, through TempoOcioso.
+    DemoStore()
+        .set(QStringLiteral("PortaServidorChat"), QStringLiteral("9"))
+        .set(QStringLiteral("PathGravacoes"), QStringLiteral("/srv"))
+        .write(13);
     const SettingsStore store;
-    const QList<QPair<const char *, QString>> values = {
-        { "IPServidor", QStringLiteral("127.0.0.1") }, { "UsuarioClient", QStringLiteral("SUP") },
-        { "PortaServidorChat", QStringLiteral("9") },  { "PortaStatus", QStringLiteral("9") },
-        { "PortaStatus2", QStringLiteral("9") },       { "PortaServidor", QStringLiteral("9") },
-        { "PortaServidor2", QStringLiteral("9") },     { "IniWin", QStringLiteral("False") },
-        { "HabTempoMax", QStringLiteral("-1") },       { "HabTempoOcioso", QStringLiteral("0") },
-        { "TempoMax", QStringLiteral("00:05:00") },    { "TempoOcioso", QStringLiteral("2") },
-        { "PathGravacoes", QStringLiteral("/srv") },
-    };
-    for (const auto &v : values)
-        store.write(QString::fromLatin1(v.first), v.second);
 
     TDM dm;
     TMainFormRemoteClient window(&dm);

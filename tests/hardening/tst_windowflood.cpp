@@ -1,7 +1,6 @@
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
-#include "WaveBuilder.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "chat/ChatPanel.h"
@@ -14,6 +13,9 @@
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/DemoStore.h"
+#include "tests/support/Ports.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QFile>
 #include <QLabel>
@@ -24,13 +26,7 @@
 #include <QUdpSocket>
 #include <memory>
 
-namespace {
-quint16 freePort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
-} // namespace
+using TestSupport::freePort;
 
 // The whole main window, started from its settings, while both audio
 // listeners, the chat listener and both status polls are flooded at once:
@@ -69,30 +65,13 @@ void TestWindowFlood::everythingAtOnce()
     const quint16 audio[2] = { freePort(), freePort() };
     QVERIFY(status1 && status2 && chatPort && audio[0] && audio[1]);
 
-    const SettingsStore store;
-    const QList<QPair<const char *, QString>> values = {
-        { "IPServidor", QStringLiteral("127.0.0.1") },
-        { "UsuarioClient", QStringLiteral("SUP") },
-        { "PortaServidorChat", QString::number(chatPort) },
-        { "PortaStatus", QString::number(status1) },
-        { "PortaStatus2", QString::number(status2) },
-        { "PortaServidor", QStringLiteral("9") },
-        { "PortaServidor2", QStringLiteral("9") },
-        { "IniWin", QStringLiteral("False") },
-        { "HabTempoMax", QStringLiteral("-1") },
-        { "HabTempoOcioso", QStringLiteral("-1") },
-        { "TempoMax", QStringLiteral("00:05:00") },
-        { "TempoOcioso", QStringLiteral("2") },
-        { "PathGravacoes", m_dir.path() },
-        { "IPLocal", QStringLiteral("127.0.0.1") },
-        { "HostBD", QStringLiteral("127.0.0.1") },
-        { "PortaBD", QStringLiteral("1") },
-        { "UserBD", QStringLiteral("u") },
-        { "SenhaBD", QStringLiteral("p") },
-        { "NomeBanco", QStringLiteral("vorlan") },
-    };
-    for (const auto &v : values)
-        store.write(QString::fromLatin1(v.first), v.second);
+    DemoStore()
+        .set(QStringLiteral("PortaServidorChat"), QString::number(chatPort))
+        .set(QStringLiteral("PortaStatus"), QString::number(status1))
+        .set(QStringLiteral("PortaStatus2"), QString::number(status2))
+        .set(QStringLiteral("HabTempoOcioso"), QStringLiteral("-1"))
+        .set(QStringLiteral("PathGravacoes"), m_dir.path())
+        .write();
 
     TDM dm;
     TMainFormRemoteClient window(&dm);

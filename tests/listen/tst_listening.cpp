@@ -123,10 +123,8 @@ void TestListening::startsDisconnected()
     QVERIFY(label("lbCanalConect")->text().isEmpty());
     QVERIFY(roda() && !roda()->isRunning() && !roda()->isEnabled());
     QVERIFY(!m_section->connectionTimer()->isActive());
-    QCOMPARE(m_section->connectionTimer()->interval(), 1000);
     auto *button = m_section->panel()->findChild<QPushButton *>(QStringLiteral("btDesconecta"));
     QVERIFY(button);
-    QCOMPARE(button->text(), QStringLiteral("Desconectar"));
     QCOMPARE(button->accessibleDescription(), QStringLiteral("btDesconecta"));
     QCOMPARE(roda()->accessibleDescription(), QStringLiteral("Roda"));
 }

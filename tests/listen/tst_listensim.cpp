@@ -1,6 +1,8 @@
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
+#include "tests/support/Ports.h"
+#include "tests/support/SimPeer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <memory>
+
+using TestSupport::freePort;
 
 // Live listening against the project's simulator: the listening control and
 // the audio stream it sends while a call is listened to.
@@ -29,11 +33,9 @@ private Q_SLOTS:
     void stopIsConfirmedWithoutLogLine();
 
 private:
-    static quint16 freePort();
     void listen(int channel);
 
-    QProcess m_sim;
-    quint16 m_listenPorts[2] = { 0, 0 };
+    SimPeer m_sim;
     quint16 m_audioPorts[2] = { 0, 0 };
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_window;
@@ -41,46 +43,21 @@ private:
     QStringList m_log;
 };
 
-quint16 TestListenSim::freePort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
-
 void TestListenSim::initTestCase()
 {
     m_audioPorts[0] = freePort();
     m_audioPorts[1] = freePort();
     QVERIFY(m_audioPorts[0] && m_audioPorts[1] && m_audioPorts[0] != m_audioPorts[1]);
     // Every channel but 1-10 is in a call.
-    m_sim.start(
-        QStringLiteral(VORLAN_SIM_PATH),
-        { QStringLiteral("--status-port"), QStringLiteral("0"), QStringLiteral("--status-port2"),
-          QStringLiteral("0"), QStringLiteral("--agent-base-port"), QStringLiteral("0"),
-          QStringLiteral("--listen-port"), QStringLiteral("0"), QStringLiteral("--listen-port2"),
-          QStringLiteral("0"), QStringLiteral("--audio-port"), QString::number(m_audioPorts[0]),
-          QStringLiteral("--audio-port2"), QString::number(m_audioPorts[1]),
-          QStringLiteral("--all-calls") });
-    QVERIFY(m_sim.waitForStarted(5000));
-    m_sim.write("hangup 1-10\n");
-    connect(&m_sim, &QProcess::readyReadStandardOutput, this, [this] {
-        while (m_sim.canReadLine()) {
-            const QList<QByteArray> words = m_sim.readLine().trimmed().split(' ');
-            if (words.size() == 3 && words.at(0) == "listen-ports") {
-                m_listenPorts[0] = quint16(words.at(1).toUInt());
-                m_listenPorts[1] = quint16(words.at(2).toUInt());
-            }
-        }
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(m_listenPorts[0] != 0 || m_sim.state() != QProcess::Running, 5000);
-    QVERIFY(m_listenPorts[0] && m_listenPorts[1]);
+    QVERIFY(m_sim.start({ QStringLiteral("--audio-port"), QString::number(m_audioPorts[0]),
+                          QStringLiteral("--audio-port2"), QString::number(m_audioPorts[1]),
+                          QStringLiteral("--all-calls") },
+                        { QStringLiteral("hangup 1-10") }));
 }
 
 void TestListenSim::cleanupTestCase()
 {
-    m_sim.write("quit\n");
-    if (!m_sim.waitForFinished(3000))
-        m_sim.kill();
+    m_sim.stop();
 }
 
 void TestListenSim::init()
@@ -91,8 +68,8 @@ void TestListenSim::init()
     m_section->setProgramDirectory(m_dir.path());
     m_section->setServerHost(1, QStringLiteral("127.0.0.1"));
     m_section->setServerHost(2, QStringLiteral("127.0.0.1"));
-    m_section->setServerPort(1, m_listenPorts[0]);
-    m_section->setServerPort(2, m_listenPorts[1]);
+    m_section->setServerPort(1, m_sim.listenPort(1));
+    m_section->setServerPort(2, m_sim.listenPort(2));
     m_section->setAudioPorts(m_audioPorts[0], m_audioPorts[1]);
     QVERIFY(m_section->activateAudio());
     m_log.clear();

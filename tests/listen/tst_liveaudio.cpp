@@ -2,7 +2,8 @@
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/Ports.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <memory>
+
+using TestSupport::freePort;
 
 // The audio listeners over real UDP: datagram size limit, the temporary
 // file, the hand-over to the player, and a port already taken.
@@ -40,7 +43,6 @@ private Q_SLOTS:
     void playerRejectsUnplayable();
 
 private:
-    static quint16 freePort();
     void send(quint16 port, const QByteArray &payload);
     QByteArray fileContent() const;
     void makeProgramFolderUnwritable(const QString &how);
@@ -54,14 +56,6 @@ private:
     QStringList m_log;
     QUdpSocket m_sender;
 };
-
-quint16 TestLiveAudio::freePort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
-        return 0;
-    return probe.localPort();
-}
 
 void TestLiveAudio::initTestCase()
 {

@@ -4,7 +4,9 @@
 #include "tests/listen/MonitorRecorder.h"
 #include "tests/listen/PrivateSoundServer.h"
 #include "tests/listen/ToneTrack.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/Ports.h"
+#include "tests/support/SimPeer.h"
+#include "tests/support/WaveBuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -290,33 +292,13 @@ void TestLivePlayback::simulatorCallIsHeardUntilDisconnected()
     // 200 ms off), and "Desconectar".
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    quint16 audioPorts[2] = {};
-    for (quint16 &port : audioPorts) {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
-        port = probe.localPort();
-    }
-    QProcess sim;
-    sim.start(
-        QStringLiteral(VORLAN_SIM_PATH),
-        { QStringLiteral("--status-port"), QStringLiteral("0"), QStringLiteral("--status-port2"),
-          QStringLiteral("0"), QStringLiteral("--agent-base-port"), QStringLiteral("0"),
-          QStringLiteral("--listen-port"), QStringLiteral("0"), QStringLiteral("--listen-port2"),
-          QStringLiteral("0"), QStringLiteral("--audio-port"), QString::number(audioPorts[0]),
-          QStringLiteral("--audio-port2"), QString::number(audioPorts[1]),
-          QStringLiteral("--all-calls") });
-    QVERIFY(sim.waitForStarted(5000));
-    quint16 listenPort2 = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            while (sim.canReadLine()) {
-                const QList<QByteArray> words = sim.readLine().trimmed().split(' ');
-                if (words.size() == 3 && words.at(0) == "listen-ports")
-                    listenPort2 = quint16(words.at(2).toUInt());
-            }
-            return listenPort2 != 0;
-        }(),
-        5000);
+    const quint16 audioPorts[2] = { TestSupport::freePort(), TestSupport::freePort() };
+    QVERIFY(audioPorts[0] && audioPorts[1]);
+    SimPeer sim;
+    QVERIFY(sim.start({ QStringLiteral("--audio-port"), QString::number(audioPorts[0]),
+                        QStringLiteral("--audio-port2"), QString::number(audioPorts[1]),
+                        QStringLiteral("--all-calls") }));
+    const quint16 listenPort2 = sim.listenPort(2);
 
     QWidget window;
     auto *section = new ListeningSection(&window, &window);
@@ -357,9 +339,7 @@ void TestLivePlayback::simulatorCallIsHeardUntilDisconnected()
                                             m_recorder.sampleAtNs(stopped + 400 * kMs), { kBeep });
     for (const ToneTrack::Span &span : after)
         QVERIFY2(span.tone != 0, qPrintable(describe(after, stopped)));
-    sim.write("quit\n");
-    if (!sim.waitForFinished(3000))
-        sim.kill();
+    sim.stop();
 }
 
 void TestLivePlayback::newClipFlowsOnSinkOfItsOwn()

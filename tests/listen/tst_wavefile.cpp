@@ -1,6 +1,6 @@
 #include "core/G711.h"
 #include "core/WaveFile.h"
-#include "tests/listen/WaveBuilder.h"
+#include "tests/support/WaveBuilder.h"
 #include "tools/sim/AudioTone.h"
 
 #include <QTest>

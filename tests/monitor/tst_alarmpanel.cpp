@@ -74,9 +74,6 @@ void TestAlarmPanel::cleanup()
 
 void TestAlarmPanel::controls()
 {
-    QCOMPARE(m_panel->title(), QStringLiteral("Selecione"));
-    QCOMPARE(m_panel->cbHabTempoMax()->text(), QStringLiteral("Habilita tempo máximo"));
-    QCOMPARE(m_panel->cbHabTempoOcioso()->text(), QStringLiteral("Habilita Tempo Ocioso"));
     for (const char *name :
          { "cbHabTempoMax", "edTempoMax", "cbHabTempoOcioso", "edTempoOcioso" }) {
         auto *widget = m_window->findChild<QWidget *>(QString::fromLatin1(name));

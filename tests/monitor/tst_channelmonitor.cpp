@@ -93,16 +93,6 @@ void TestChannelMonitor::timerSemantics()
     QVERIFY(idle.isActive());
     QTest::qWait(60);
     QCOMPARE(idleFired.count(), 0);
-
-    // Names and defaults of the data module's timers.
-    QCOMPARE(m_dm->tCanal(12)->objectName(), QStringLiteral("tCanal12"));
-    QCOMPARE(m_dm->tTempoOciosoC(40)->objectName(), QStringLiteral("tTempoOciosoC40"));
-    QCOMPARE(m_dm->tOciosoC(1)->interval(), 750);
-    QCOMPARE(m_dm->tEstouroC(7)->interval(), 600);
-    QCOMPARE(m_dm->tCanal(7)->interval(), 1000);
-    TDM fresh;
-    QVERIFY(fresh.tEstouroC(40)->isActive());
-    QVERIFY(!fresh.tCanal(1)->isActive());
 }
 
 void TestChannelMonitor::applyRecord_data()

@@ -1,10 +1,10 @@
-#include "SimPeer.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/ChannelTimer.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/SimPeer.h"
 
 #include <QLabel>
 #include <QSignalSpy>

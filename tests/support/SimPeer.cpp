@@ -1,8 +1,6 @@
-#include "SimPeer.h"
+#include "tests/support/SimPeer.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 SimPeer::SimPeer(QObject *parent)
     : QObject(parent)
@@ -11,15 +9,20 @@ SimPeer::SimPeer(QObject *parent)
 
 SimPeer::~SimPeer()
 {
+    stop();
+}
+
+void SimPeer::stop()
+{
     if (m_process.state() != QProcess::NotRunning) {
         command(QStringLiteral("quit"));
-        if (!m_process.waitForFinished(2000))
+        if (!m_process.waitForFinished(3000))
             m_process.kill();
         m_process.waitForFinished(2000);
     }
 }
 
-bool SimPeer::start(const QStringList &extraArguments)
+bool SimPeer::start(const QStringList &extraArguments, const QStringList &commands)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QString::fromUtf8(VORLAN_SIM_PATH),
@@ -30,6 +33,10 @@ bool SimPeer::start(const QStringList &extraArguments)
                                   QStringLiteral("--listen-port2"), QStringLiteral("0"),
                                   QStringLiteral("--agent-base-port"), QStringLiteral("0") }
                         + extraArguments);
+    for (const QString &line : commands)
+        command(line);
+    // It prints the ports of its status, listen and chat services in that
+    // order, once each has them.
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
         m_process.waitForReadyRead(100);
@@ -37,9 +44,16 @@ bool SimPeer::start(const QStringList &extraArguments)
         for (const QByteArray &line : m_output.split('\n')) {
             const QList<QByteArray> words = line.trimmed().split(' ');
             if (words.size() == 3 && words.at(0) == "status-ports") {
-                m_port1 = quint16(words.at(1).toUInt());
-                m_port2 = quint16(words.at(2).toUInt());
-                return m_port1 != 0 && m_port2 != 0;
+                m_status[0] = quint16(words.at(1).toUInt());
+                m_status[1] = quint16(words.at(2).toUInt());
+            } else if (words.size() == 3 && words.at(0) == "listen-ports") {
+                m_listen[0] = quint16(words.at(1).toUInt());
+                m_listen[1] = quint16(words.at(2).toUInt());
+            } else if (words.size() == 41 && words.at(0) == "agent-ports") {
+                m_agents.clear();
+                for (int n = 1; n <= 40; ++n)
+                    m_agents << quint16(words.at(n).toUInt());
+                return m_status[0] && m_status[1] && m_listen[0] && m_listen[1];
             }
         }
     }
@@ -49,4 +63,10 @@ bool SimPeer::start(const QStringList &extraArguments)
 void SimPeer::command(const QString &line)
 {
     m_process.write(line.toUtf8() + '\n');
+}
+
+bool SimPeer::printed(const QByteArray &line)
+{
+    m_output += m_process.readAllStandardOutput();
+    return m_output.split('\n').contains(line);
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The suite's private MariaDB server (the archive_db fixture): where it runs
+// and how a test connects to it. Its folder comes in VORLAN_TEST_DB_DIR.
+namespace DbFixture {
+
+inline const QString kHost = QStringLiteral("127.0.0.1");
+inline const QString kUser = QStringLiteral("vorlan");
+inline const QString kPassword = QStringLiteral("vorlan");
+inline const QString kDatabase = QStringLiteral("vorlan");
+
+QString dir();
+// The port a fixture folder's server listens on: 0 when it is not running.
+int portIn(const QString &fixtureDir);
+int port();
+
+// Anything with the archive's connection setters (RecordingsDb,
+// ArchiveSection) aimed at the fixture's server.
+template<typename Connection> void aim(Connection &connection, const QString &database = kDatabase)
+{
+    connection.setHost(kHost);
+    connection.setPort(port());
+    connection.setUser(kUser);
+    connection.setPassword(kPassword);
+    connection.setDatabaseName(database);
+}
+
+// A plain Qt SQL connection of that name to the fixture's server, not yet open.
+QSqlDatabase addConnection(const QString &name, const QString &database = kDatabase);
+
+} // namespace DbFixture
