@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QSqlField>
 #include <QTime>
-#include <cstring>
 
 namespace {
 constexpr int ChunkRows = 256;
@@ -89,13 +88,9 @@ void RecordingsModel::store(int column)
     case ResultStream::Kind::Unsigned:
         m_cells.appendValue(in.integer(column));
         return;
-    case ResultStream::Kind::Real: {
-        const double d = in.real(column);
-        qint64 bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        m_cells.appendValue(bits);
+    case ResultStream::Kind::Real:
+        m_cells.appendReal(in.real(column));
         return;
-    }
     case ResultStream::Kind::Date:
         m_cells.appendValue(in.julianDay(column));
         return;
@@ -115,28 +110,24 @@ QVariant RecordingsModel::cell(qsizetype index) const
     const QMetaType type = m_types.at(column);
     if (m_cells.isNull(index))
         return QVariant(type);
-    const qint64 slot = m_cells.value(index);
     QVariant v;
     switch (m_kinds.at(column)) {
     case ResultStream::Kind::Integer:
-        v = QVariant(slot);
+        v = QVariant(m_cells.value(index));
         break;
     case ResultStream::Kind::Unsigned:
-        v = QVariant(quint64(slot));
+        v = QVariant(quint64(m_cells.value(index)));
         break;
-    case ResultStream::Kind::Real: {
-        double d = 0;
-        std::memcpy(&d, &slot, sizeof d);
-        return d;
-    }
+    case ResultStream::Kind::Real:
+        return m_cells.real(index);
     case ResultStream::Kind::Date:
-        return QDate::fromJulianDay(slot);
+        return QDate::fromJulianDay(m_cells.value(index));
     case ResultStream::Kind::DateTime:
-        return QDateTime::fromMSecsSinceEpoch(slot);
+        return QDateTime::fromMSecsSinceEpoch(m_cells.value(index));
     case ResultStream::Kind::Bytes:
-        return m_cells.text(index).toByteArray();
+        return m_cells.text(index);
     case ResultStream::Kind::Text:
-        return QString::fromUtf8(m_cells.text(index));
+        return m_cells.string(index);
     }
     // Integers come as 64 bits; give them the width the column has.
     v.convert(type);
@@ -238,6 +229,7 @@ void RecordingsModel::openList(std::unique_ptr<ResultStream> stream)
     m_columnOf.clear();
     m_columns = m_record.count();
     clearCells();
+    m_cells.reset(m_columns);
     m_types.clear();
     m_kinds.clear();
     for (int c = 0; c < m_columns; ++c) {
