@@ -40,6 +40,31 @@ QString RecordingsModel::displayText(const QVariant &value)
     return value.toString();
 }
 
+QString RecordingsModel::displayText(int row, int column) const
+{
+    const qsizetype index = qsizetype(row) * m_columns + column;
+    if (m_cells.isNull(index))
+        return {};
+    switch (m_kinds.at(column)) {
+    case ResultStream::Kind::Text:
+        return m_cells.string(index);
+    case ResultStream::Kind::Date: {
+        int y = 0, m = 0, d = 0;
+        QDate::fromJulianDay(m_cells.value(index)).getDate(&y, &m, &d);
+        if (y < 1000 || y > 9999)
+            break; // padding and signs as QDate writes them
+        char t[10] = { char('0' + d / 10),   char('0' + d % 10),       '/',
+                       char('0' + m / 10),   char('0' + m % 10),       '/',
+                       char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                       char('0' + y % 10) };
+        return QString::fromLatin1(t, 10);
+    }
+    default:
+        break;
+    }
+    return displayText(cell(index));
+}
+
 int RecordingsModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || m_columns == 0)
@@ -56,11 +81,10 @@ QVariant RecordingsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns)
         return {};
-    const QVariant raw = cell(qsizetype(index.row()) * m_columns + index.column());
     if (role == Qt::DisplayRole)
-        return displayText(raw);
+        return displayText(index.row(), index.column());
     if (role == Qt::EditRole)
-        return raw;
+        return cell(qsizetype(index.row()) * m_columns + index.column());
     return {};
 }
 
@@ -282,16 +306,26 @@ int RecordingsModel::columnOf(const QString &name) const
     return column;
 }
 
-QVariant RecordingsModel::value(int row, const QString &name) const
+int RecordingsModel::column(const QString &name) const
 {
     if (!m_open)
         throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
     const int column = columnOf(name);
     if (column < 0)
         throw VorlanError(QStringLiteral("Pesquisa: Campo '%1' não encontrado.").arg(name));
+    return column;
+}
+
+QVariant RecordingsModel::value(int row, int column) const
+{
     if (row < 0 || row >= rowCount())
         return QVariant(m_record.field(column).metaType());
     return cell(qsizetype(row) * m_columns + column);
+}
+
+QVariant RecordingsModel::value(int row, const QString &name) const
+{
+    return value(row, column(name));
 }
 
 void RecordingsModel::clearCells()
