@@ -23,6 +23,7 @@ QList<int> exportedColumns(const RecordingsModel &model)
 QString lineOf(const RecordingsModel &model, const QList<int> &columns, int row)
 {
     QString line;
+    line.reserve(96);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i > 0)
             line += QLatin1Char(';');

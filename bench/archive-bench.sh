@@ -31,8 +31,12 @@ admin() { mariadb --no-defaults --protocol=socket --socket="$sock" -u"$(id -un)"
 # Server-side generation from the Sequence engine: 1000 recordings a day
 # from 2015-01-01, ten extensions 1000..1009, a comment on every tenth.
 t0=$(date +%s.%N)
+# A larger redo log (dynamic since MariaDB 10.9) spares the bulk insert the
+# checkpoints of the fixture's 16 MB one.
+admin -e "SET GLOBAL innodb_log_file_size = 1024 * 1024 * 1024" 2>/dev/null || true
 admin >/dev/null <<SQL
 SET NAMES utf8mb4;
+SET unique_checks = 0;
 ALTER TABLE registro DISABLE KEYS;
 ALTER TABLE integra DISABLE KEYS;
 INSERT INTO registro (id, data_ini, hora_ini, path, obs, sentido, busy)
@@ -81,6 +85,8 @@ parts=${PARTS:-all kinds export repair}
 has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 last=$(admin -N -e "SELECT MAX(data_ini) FROM registro")
 if has all; then
+    echo "== plan of Todas Gravações =="
+    "$bench" sql 7 "" 2015-01-01 "$last" | sed 's/^/EXPLAIN /' | admin -t
     echo "== Todas Gravações (kind 7), $n rows (goals: first screen < 1 s, total <= 1.2x client, peak RSS <= 0.6x client) =="
     for _ in $(seq "$runs"); do
         client 7 "" 2015-01-01 "$last"
