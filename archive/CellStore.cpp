@@ -287,10 +287,12 @@ QString CellStore::string(qsizetype index) const
         return QString::fromUtf8(c.data, qsizetype(c.payload));
     case Interned:
         return QString::fromUtf8(m_interned[size_t(index % m_columns)].texts[size_t(c.payload)]);
-    case Clock:
-        return QString::fromLatin1(clockText(c.payload));
+    case Clock: {
+        const QByteArray t = clockText(c.payload);
+        return QString::fromLatin1(t.constData(), t.size());
+    }
     default:
-        return {};
+        return {}; // NULL, or a cell that holds no text
     }
 }
 

@@ -38,7 +38,8 @@ public:
     // A cell stored with appendValue() or appendReal().
     qint64 value(qsizetype index) const;
     double real(qsizetype index) const;
-    // A cell stored with appendText(), as bytes or as UTF-8 text.
+    // A cell stored with appendText(), as bytes or as UTF-8 text; string()
+    // of a NULL cell is a null QString.
     QByteArray text(qsizetype index) const;
     QString string(qsizetype index) const;
 

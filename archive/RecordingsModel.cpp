@@ -43,11 +43,11 @@ QString RecordingsModel::displayText(const QVariant &value)
 QString RecordingsModel::displayText(int row, int column) const
 {
     const qsizetype index = qsizetype(row) * m_columns + column;
+    if (m_kinds.at(column) == ResultStream::Kind::Text)
+        return m_cells.string(index); // null for NULL
     if (m_cells.isNull(index))
         return {};
     switch (m_kinds.at(column)) {
-    case ResultStream::Kind::Text:
-        return m_cells.string(index);
     case ResultStream::Kind::Date: {
         int y = 0, m = 0, d = 0;
         QDate::fromJulianDay(m_cells.value(index)).getDate(&y, &m, &d);
