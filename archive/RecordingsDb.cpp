@@ -1,5 +1,6 @@
 #include "archive/RecordingsDb.h"
 
+#include "archive/ConnectionLoss.h"
 #include "archive/ResultStream.h"
 #include "core/VorlanError.h"
 
@@ -204,11 +205,7 @@ QSqlQuery RecordingsDb::tryExec(const QString &text, const QVariantMap &values,
     if (ok)
         return query;
     const QSqlError e = query.lastError();
-    const QString code = e.nativeErrorCode();
-    // 2006 "server has gone away", 2013 "lost connection during query", and
-    // over TLS 2026, the channel broken under the statement.
-    *connectionLost = code == QLatin1String("2006") || code == QLatin1String("2013")
-        || code == QLatin1String("2026");
+    *connectionLost = ConnectionLoss::isLost(e.nativeErrorCode().toUInt());
     const QString error = e.text();
     throw VorlanError(error.trimmed().isEmpty() ? QStringLiteral("Erro no banco de dados.")
                                                 : error);

@@ -9,7 +9,6 @@
 #include <QElapsedTimer>
 #include <QSqlField>
 #include <QTime>
-#include <cstring>
 
 namespace {
 constexpr int ChunkRows = 256;
@@ -41,6 +40,31 @@ QString RecordingsModel::displayText(const QVariant &value)
     return value.toString();
 }
 
+QString RecordingsModel::displayText(int row, int column) const
+{
+    const qsizetype index = qsizetype(row) * m_columns + column;
+    if (m_kinds.at(column) == ResultStream::Kind::Text)
+        return m_cells.string(index); // null for NULL
+    if (m_cells.isNull(index))
+        return {};
+    switch (m_kinds.at(column)) {
+    case ResultStream::Kind::Date: {
+        int y = 0, m = 0, d = 0;
+        QDate::fromJulianDay(m_cells.value(index)).getDate(&y, &m, &d);
+        if (y < 1000 || y > 9999)
+            break; // padding and signs as QDate writes them
+        char t[10] = { char('0' + d / 10),   char('0' + d % 10),       '/',
+                       char('0' + m / 10),   char('0' + m % 10),       '/',
+                       char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                       char('0' + y % 10) };
+        return QString::fromLatin1(t, 10);
+    }
+    default:
+        break;
+    }
+    return displayText(cell(index));
+}
+
 int RecordingsModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || m_columns == 0)
@@ -57,11 +81,10 @@ QVariant RecordingsModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= m_columns)
         return {};
-    const QVariant raw = cell(qsizetype(index.row()) * m_columns + index.column());
     if (role == Qt::DisplayRole)
-        return displayText(raw);
+        return displayText(index.row(), index.column());
     if (role == Qt::EditRole)
-        return raw;
+        return cell(qsizetype(index.row()) * m_columns + index.column());
     return {};
 }
 
@@ -89,13 +112,9 @@ void RecordingsModel::store(int column)
     case ResultStream::Kind::Unsigned:
         m_cells.appendValue(in.integer(column));
         return;
-    case ResultStream::Kind::Real: {
-        const double d = in.real(column);
-        qint64 bits = 0;
-        std::memcpy(&bits, &d, sizeof bits);
-        m_cells.appendValue(bits);
+    case ResultStream::Kind::Real:
+        m_cells.appendReal(in.real(column));
         return;
-    }
     case ResultStream::Kind::Date:
         m_cells.appendValue(in.julianDay(column));
         return;
@@ -115,28 +134,24 @@ QVariant RecordingsModel::cell(qsizetype index) const
     const QMetaType type = m_types.at(column);
     if (m_cells.isNull(index))
         return QVariant(type);
-    const qint64 slot = m_cells.value(index);
     QVariant v;
     switch (m_kinds.at(column)) {
     case ResultStream::Kind::Integer:
-        v = QVariant(slot);
+        v = QVariant(m_cells.value(index));
         break;
     case ResultStream::Kind::Unsigned:
-        v = QVariant(quint64(slot));
+        v = QVariant(quint64(m_cells.value(index)));
         break;
-    case ResultStream::Kind::Real: {
-        double d = 0;
-        std::memcpy(&d, &slot, sizeof d);
-        return d;
-    }
+    case ResultStream::Kind::Real:
+        return m_cells.real(index);
     case ResultStream::Kind::Date:
-        return QDate::fromJulianDay(slot);
+        return QDate::fromJulianDay(m_cells.value(index));
     case ResultStream::Kind::DateTime:
-        return QDateTime::fromMSecsSinceEpoch(slot);
+        return QDateTime::fromMSecsSinceEpoch(m_cells.value(index));
     case ResultStream::Kind::Bytes:
-        return m_cells.text(index).toByteArray();
+        return m_cells.text(index);
     case ResultStream::Kind::Text:
-        return QString::fromUtf8(m_cells.text(index));
+        return m_cells.string(index);
     }
     // Integers come as 64 bits; give them the width the column has.
     v.convert(type);
@@ -238,6 +253,7 @@ void RecordingsModel::openList(std::unique_ptr<ResultStream> stream)
     m_columnOf.clear();
     m_columns = m_record.count();
     clearCells();
+    m_cells.reset(m_columns);
     m_types.clear();
     m_kinds.clear();
     for (int c = 0; c < m_columns; ++c) {
@@ -290,16 +306,26 @@ int RecordingsModel::columnOf(const QString &name) const
     return column;
 }
 
-QVariant RecordingsModel::value(int row, const QString &name) const
+int RecordingsModel::column(const QString &name) const
 {
     if (!m_open)
         throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
     const int column = columnOf(name);
     if (column < 0)
         throw VorlanError(QStringLiteral("Pesquisa: Campo '%1' não encontrado.").arg(name));
+    return column;
+}
+
+QVariant RecordingsModel::value(int row, int column) const
+{
     if (row < 0 || row >= rowCount())
         return QVariant(m_record.field(column).metaType());
     return cell(qsizetype(row) * m_columns + column);
+}
+
+QVariant RecordingsModel::value(int row, const QString &name) const
+{
+    return value(row, column(name));
 }
 
 void RecordingsModel::clearCells()

@@ -53,8 +53,15 @@ public:
     // NULL for a row outside the list. Throws VorlanError for an unknown
     // column or a closed list.
     QVariant value(int row, const QString &name) const;
+    // The column called name, found as value() finds it; throws the same.
+    int column(const QString &name) const;
+    // The value in row and column, as value() gives it.
+    QVariant value(int row, int column) const;
 
     static QString displayText(const QVariant &value);
+    // displayText() of the value in row and column, without the QVariant
+    // in between for texts and dates; a null QString for NULL.
+    QString displayText(int row, int column) const;
 
 Q_SIGNALS:
     // A slice read on the event loop failed; the list keeps what it had.

@@ -8,16 +8,35 @@
 
 namespace ResultExport {
 
-QString line(const RecordingsModel &model, int row)
+namespace {
+// The exported columns, found once for a whole export.
+QList<int> exportedColumns(const RecordingsModel &model)
 {
     static const char *const names[]
         = { "Ramal", "data", "hora", "duração", "número", "bilhete", "obs" };
-    QStringList fields;
-    for (const char *name : names) {
-        const QVariant v = model.value(row, QString::fromUtf8(name));
-        fields << (v.isNull() ? QStringLiteral(" ") : RecordingsModel::displayText(v));
+    QList<int> columns;
+    for (const char *name : names)
+        columns << model.column(QString::fromUtf8(name));
+    return columns;
+}
+
+QString lineOf(const RecordingsModel &model, const QList<int> &columns, int row)
+{
+    QString line;
+    line.reserve(96);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            line += QLatin1Char(';');
+        const QString text = model.displayText(row, columns.at(i));
+        line += text.isNull() ? QStringLiteral(" ") : text;
     }
-    return fields.join(QLatin1Char(';'));
+    return line;
+}
+} // namespace
+
+QString line(const RecordingsModel &model, int row)
+{
+    return lineOf(model, exportedColumns(model), row);
 }
 
 int exportAll(RecordingsModel &model, const QString &fileName,
@@ -26,10 +45,11 @@ int exportAll(RecordingsModel &model, const QString &fileName,
     if (!model.isOpen())
         throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
     model.fetchAllRows();
+    const QList<int> columns = exportedColumns(model);
     const int total = model.rowCount();
     int last = -1;
     for (int row = 0; row < total; ++row) {
-        Escreve(line(model, row), fileName);
+        Escreve(lineOf(model, columns, row), fileName);
         last = row;
         if (progress && !progress(row + 1, total))
             break;

@@ -1,5 +1,6 @@
 #include "archive/ResultStream.h"
 
+#include "archive/ConnectionLoss.h"
 #include "core/VorlanError.h"
 
 #include <QDateTime>
@@ -121,7 +122,8 @@ struct ResultStream::Private
     QSqlRecord record;
     std::vector<Kind> kinds;
     std::vector<MYSQL_BIND> binds;
-    std::vector<qint64> integers; // also holds the doubles' bits
+    std::vector<qint64> integers;
+    std::vector<double> reals;
     std::vector<MYSQL_TIME> times;
     std::vector<QByteArray> texts;
     std::vector<QByteArray> overflow; // a long text of the current row
@@ -129,6 +131,9 @@ struct ResultStream::Private
     std::vector<my_bool> nulls;
     std::vector<my_bool> errors;
     bool atEnd = false;
+
+    // Binds a buffer per column of the executed statement's result.
+    void bindResult(bool *connectionLost);
 
     [[noreturn]] void fail(bool *connectionLost = nullptr) const
     {
@@ -140,9 +145,8 @@ struct ResultStream::Private
             code = mysql_errno(mysql);
             text = QString::fromUtf8(mysql_error(mysql));
         }
-        // Over TLS a dropped connection reports 2026 (TLS/SSL error).
         if (connectionLost)
-            *connectionLost = code == 2006 || code == 2013 || code == 2026;
+            *connectionLost = ConnectionLoss::isLost(code);
         if (text.trimmed().isEmpty())
             text = QStringLiteral("Erro no banco de dados.");
         throw VorlanError(text);
@@ -194,6 +198,84 @@ QString ResultStream::positional(const QString &text, QStringList *names)
     return out;
 }
 
+namespace {
+// The parameters of one execution, bound by name; a name without a value is
+// NULL. The buffers must outlive mysql_stmt_execute().
+struct Parameters
+{
+    std::vector<MYSQL_BIND> binds;
+    std::vector<MYSQL_TIME> times;
+    std::vector<qint64> integers;
+    std::vector<double> reals;
+    std::vector<QByteArray> texts;
+    std::vector<unsigned long> lengths;
+
+    Parameters(const QStringList &names, const QVariantMap &values);
+};
+
+Parameters::Parameters(const QStringList &names, const QVariantMap &values)
+    : binds(size_t(names.size()))
+    , times(binds.size())
+    , integers(binds.size())
+    , reals(binds.size())
+    , texts(binds.size())
+    , lengths(binds.size())
+{
+    for (size_t i = 0; i < binds.size(); ++i) {
+        MYSQL_BIND &b = binds[i];
+        std::memset(&b, 0, sizeof b);
+        const QVariant v = values.value(names.at(qsizetype(i)));
+        if (v.isNull()) {
+            b.buffer_type = MYSQL_TYPE_NULL;
+            continue;
+        }
+        switch (v.typeId()) {
+        case QMetaType::QDate:
+            times[i] = mysqlTime(v.toDate(), {}, MYSQL_TIMESTAMP_DATE);
+            b.buffer_type = MYSQL_TYPE_DATE;
+            b.buffer = &times[i];
+            break;
+        case QMetaType::QTime:
+            times[i] = mysqlTime({}, v.toTime(), MYSQL_TIMESTAMP_TIME);
+            b.buffer_type = MYSQL_TYPE_TIME;
+            b.buffer = &times[i];
+            break;
+        case QMetaType::QDateTime:
+            times[i]
+                = mysqlTime(v.toDateTime().date(), v.toDateTime().time(), MYSQL_TIMESTAMP_DATETIME);
+            b.buffer_type = MYSQL_TYPE_DATETIME;
+            b.buffer = &times[i];
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            integers[i] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &integers[i];
+            b.is_unsigned = v.typeId() == QMetaType::ULongLong;
+            break;
+        case QMetaType::Double:
+            reals[i] = v.toDouble();
+            b.buffer_type = MYSQL_TYPE_DOUBLE;
+            b.buffer = &reals[i];
+            break;
+        default:
+            texts[i]
+                = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+            lengths[i] = static_cast<unsigned long>(texts[i].size());
+            b.buffer_type
+                = v.typeId() == QMetaType::QByteArray ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+            b.buffer = texts[i].data();
+            b.buffer_length = lengths[i];
+            b.length = &lengths[i];
+            break;
+        }
+    }
+}
+} // namespace
+
 std::unique_ptr<ResultStream> ResultStream::start(const QSqlDatabase &db, const QString &text,
                                                   const QVariantMap &values, bool *connectionLost)
 {
@@ -214,128 +296,72 @@ std::unique_ptr<ResultStream> ResultStream::start(const QSqlDatabase &db, const 
     const QByteArray sql = positional(text, &names).toUtf8();
     if (mysql_stmt_prepare(p.stmt, sql.constData(), sql.size()) != 0)
         p.fail(connectionLost);
-
-    // Parameters, bound by name; a name without a value is NULL.
-    const int count = int(names.size());
-    const size_t slots = names.size();
-    std::vector<MYSQL_BIND> params(slots);
-    std::vector<MYSQL_TIME> paramTimes(slots);
-    std::vector<qint64> paramInts(slots);
-    std::vector<double> paramReals(slots);
-    std::vector<QByteArray> paramTexts(slots);
-    std::vector<unsigned long> paramLengths(slots);
-    for (int i = 0; i < count; ++i) {
-        MYSQL_BIND &b = params[size_t(i)];
-        std::memset(&b, 0, sizeof b);
-        const QVariant v = values.value(names.at(i));
-        if (v.isNull()) {
-            b.buffer_type = MYSQL_TYPE_NULL;
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::QDate:
-            paramTimes[size_t(i)] = mysqlTime(v.toDate(), {}, MYSQL_TIMESTAMP_DATE);
-            b.buffer_type = MYSQL_TYPE_DATE;
-            b.buffer = &paramTimes[size_t(i)];
-            break;
-        case QMetaType::QTime:
-            paramTimes[size_t(i)] = mysqlTime({}, v.toTime(), MYSQL_TIMESTAMP_TIME);
-            b.buffer_type = MYSQL_TYPE_TIME;
-            b.buffer = &paramTimes[size_t(i)];
-            break;
-        case QMetaType::QDateTime:
-            paramTimes[size_t(i)]
-                = mysqlTime(v.toDateTime().date(), v.toDateTime().time(), MYSQL_TIMESTAMP_DATETIME);
-            b.buffer_type = MYSQL_TYPE_DATETIME;
-            b.buffer = &paramTimes[size_t(i)];
-            break;
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-            paramInts[size_t(i)] = v.toLongLong();
-            b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &paramInts[size_t(i)];
-            b.is_unsigned = v.typeId() == QMetaType::ULongLong;
-            break;
-        case QMetaType::Double:
-            paramReals[size_t(i)] = v.toDouble();
-            b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = &paramReals[size_t(i)];
-            break;
-        default:
-            paramTexts[size_t(i)]
-                = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-            paramLengths[size_t(i)] = static_cast<unsigned long>(paramTexts[size_t(i)].size());
-            b.buffer_type
-                = v.typeId() == QMetaType::QByteArray ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
-            b.buffer = paramTexts[size_t(i)].data();
-            b.buffer_length = paramLengths[size_t(i)];
-            b.length = &paramLengths[size_t(i)];
-            break;
-        }
-    }
-    if (count > 0 && mysql_stmt_bind_param(p.stmt, params.data()) != 0)
+    Parameters params(names, values);
+    if (!params.binds.empty() && mysql_stmt_bind_param(p.stmt, params.binds.data()) != 0)
         p.fail(connectionLost);
     if (mysql_stmt_execute(p.stmt) != 0)
         p.fail(connectionLost);
+    p.bindResult(connectionLost);
+    return s;
+}
 
-    p.meta = mysql_stmt_result_metadata(p.stmt);
-    if (!p.meta) {
-        p.atEnd = true;
-        return s;
+void ResultStream::Private::bindResult(bool *connectionLost)
+{
+    meta = mysql_stmt_result_metadata(stmt);
+    if (!meta) {
+        atEnd = true;
+        return;
     }
-    const unsigned columns = mysql_num_fields(p.meta);
-    const MYSQL_FIELD *fields = mysql_fetch_fields(p.meta);
-    p.kinds.resize(columns);
-    p.binds.resize(columns);
-    p.integers.resize(columns);
-    p.times.resize(columns);
-    p.texts.resize(columns);
-    p.overflow.resize(columns);
-    p.lengths.resize(columns);
-    p.nulls.resize(columns);
-    p.errors.resize(columns);
+    const unsigned columns = mysql_num_fields(meta);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+    kinds.resize(columns);
+    binds.resize(columns);
+    integers.resize(columns);
+    reals.resize(columns);
+    times.resize(columns);
+    texts.resize(columns);
+    overflow.resize(columns);
+    lengths.resize(columns);
+    nulls.resize(columns);
+    errors.resize(columns);
     for (unsigned c = 0; c < columns; ++c) {
         const MYSQL_FIELD &f = fields[c];
-        p.record.append(
+        record.append(
             QSqlField(QString::fromUtf8(f.name), metaTypeOf(f), QString::fromUtf8(f.table)));
-        p.kinds[c] = kindOf(f);
-        MYSQL_BIND &b = p.binds[c];
+        kinds[c] = kindOf(f);
+        MYSQL_BIND &b = binds[c];
         std::memset(&b, 0, sizeof b);
-        b.length = &p.lengths[c];
-        b.is_null = &p.nulls[c];
-        b.error = &p.errors[c];
-        switch (p.kinds[c]) {
+        b.length = &lengths[c];
+        b.is_null = &nulls[c];
+        b.error = &errors[c];
+        switch (kinds[c]) {
         case Kind::Integer:
         case Kind::Unsigned:
             b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.is_unsigned = p.kinds[c] == Kind::Unsigned;
-            b.buffer = &p.integers[c];
+            b.is_unsigned = kinds[c] == Kind::Unsigned;
+            b.buffer = &integers[c];
             break;
         case Kind::Real:
             b.buffer_type = MYSQL_TYPE_DOUBLE;
-            b.buffer = &p.integers[c];
+            b.buffer = &reals[c];
             break;
         case Kind::Date:
         case Kind::DateTime:
-            b.buffer_type = p.kinds[c] == Kind::Date ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
-            b.buffer = &p.times[c];
+            b.buffer_type = kinds[c] == Kind::Date ? MYSQL_TYPE_DATE : MYSQL_TYPE_DATETIME;
+            b.buffer = &times[c];
             b.buffer_length = sizeof(MYSQL_TIME);
             break;
         case Kind::Text:
         case Kind::Bytes:
-            p.texts[c].resize(InlineText);
-            b.buffer_type = p.kinds[c] == Kind::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
-            b.buffer = p.texts[c].data();
+            texts[c].resize(InlineText);
+            b.buffer_type = kinds[c] == Kind::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+            b.buffer = texts[c].data();
             b.buffer_length = InlineText;
             break;
         }
     }
-    if (mysql_stmt_bind_result(p.stmt, p.binds.data()) != 0)
-        p.fail(connectionLost);
-    return s;
+    if (mysql_stmt_bind_result(stmt, binds.data()) != 0)
+        fail(connectionLost);
 }
 
 const QSqlRecord &ResultStream::record() const
@@ -393,9 +419,7 @@ qint64 ResultStream::integer(int column) const
 
 double ResultStream::real(int column) const
 {
-    double v = 0;
-    std::memcpy(&v, &d->integers[size_t(column)], sizeof v);
-    return v;
+    return d->reals[size_t(column)];
 }
 
 qint64 ResultStream::julianDay(int column) const

@@ -4,13 +4,20 @@
 # timings of bench_archive beside the mariadb client running the same
 # statement to /dev/null.
 #   bench/archive-bench.sh BUILD_DIR [RECORDINGS]
+# RECORDINGS up to 10,000,000 (generation takes minutes). PARTS picks the
+# measurements (default "all kinds export repair"; "all" is Todas Gravações),
+# RUNS the turns of client and grid (default 3), POOL the server's InnoDB
+# buffer pool (default 1G: the machine is shared).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${1:?usage: $0 BUILD_DIR [RECORDINGS]}
 n=${2:-1000000}
 bench="$build/bench/bench_archive"
-[ -x "$bench" ] || { echo "build the bench_archive target first" >&2; exit 2; }
+[ -x "$bench" ] || {
+    echo "build the bench_archive target first (configured with -DVORLAN_BUILD_BENCHMARKS=ON where that option exists)" >&2
+    exit 2
+}
 export QT_QPA_PLATFORM=offscreen
 
 tmp=$(mktemp -d /tmp/archive-bench.XXXXXX)
@@ -20,15 +27,19 @@ port=34061
 while ss -ltn 2>/dev/null | awk '{print $4}' | grep -q "[:.]$port\$"; do
     port=$((port + 1))
 done
-VORLAN_MARIADB_POOL=512M "$root/scripts/mariadb/server.sh" start "$tmp/db" "$port" registro >/dev/null
+VORLAN_MARIADB_POOL=${POOL:-1G} "$root/scripts/mariadb/server.sh" start "$tmp/db" "$port" registro >/dev/null
 sock="$tmp/db/mysqld.sock"
 admin() { mariadb --no-defaults --protocol=socket --socket="$sock" -u"$(id -un)" vorlan "$@"; }
 
 # Server-side generation from the Sequence engine: 1000 recordings a day
 # from 2015-01-01, ten extensions 1000..1009, a comment on every tenth.
 t0=$(date +%s.%N)
+# A larger redo log (dynamic since MariaDB 10.9) spares the bulk insert the
+# checkpoints of the fixture's 16 MB one.
+admin -e "SET GLOBAL innodb_log_file_size = 1024 * 1024 * 1024" 2>/dev/null || true
 admin >/dev/null <<SQL
 SET NAMES utf8mb4;
+SET unique_checks = 0;
 ALTER TABLE registro DISABLE KEYS;
 ALTER TABLE integra DISABLE KEYS;
 INSERT INTO registro (id, data_ini, hora_ini, path, obs, sentido, busy)
@@ -73,18 +84,47 @@ grid() {
 # Client and grid take turns, RUNS times each (default 3), so that load from
 # elsewhere on the machine falls on both alike; compare the best of each.
 runs=${RUNS:-3}
+parts=${PARTS:-all kinds export repair}
+has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 last=$(admin -N -e "SELECT MAX(data_ini) FROM registro")
-echo "== Todas Gravações (kind 7), $n rows =="
-for _ in $(seq "$runs"); do
-    client 7 "" 2015-01-01 "$last"
-    grid 7 "" 2015-01-01 "$last"
-done
-echo "== Por Data Ramal (kind 1), ramal 1003, 2016-01-01..2016-03-31 =="
-for _ in $(seq "$runs"); do
-    client 1 1003 2016-01-01 2016-03-31
-    grid 1 1003 2016-01-01 2016-03-31
-done
-echo "== Export (kind 4, ramal 1005) =="
-"$bench" export "$port" 1005 "$tmp/export.txt"
-echo "== Repair of a 50 MB file =="
-"$bench" repair "$tmp" 50
+if has all; then
+    echo "== plan of Todas Gravações =="
+    "$bench" sql 7 "" 2015-01-01 "$last" | sed 's/^/EXPLAIN /' | admin -t
+    echo "== Todas Gravações (kind 7), $n rows (goals: first screen < 1 s, total <= 1.2x client, peak RSS <= 0.6x client) =="
+    for _ in $(seq "$runs"); do
+        client 7 "" 2015-01-01 "$last"
+        grid 7 "" 2015-01-01 "$last"
+    done
+fi
+if has kinds; then
+    echo "== Por Data Ramal (kind 1), ramal 1003, 2016-01-01 (goal: < 100 ms) =="
+    for _ in $(seq "$runs"); do
+        client 1 1003 2016-01-01 2016-01-01
+        grid 1 1003 2016-01-01 2016-01-01
+    done
+    echo "== Por Data Ramal (kind 1), ramal 1003, 2016-01-01..2016-03-31 =="
+    for _ in $(seq "$runs"); do
+        client 1 1003 2016-01-01 2016-03-31
+        grid 1 1003 2016-01-01 2016-03-31
+    done
+    # A text contained anywhere: the server reads every row (goal: <= 1.1x client).
+    echo "== Por Telefone (kind 5), '%4567%' =="
+    for _ in $(seq "$runs"); do
+        client 5 4567 2015-01-01 "$last"
+        grid 5 4567 2015-01-01 "$last"
+    done
+    echo "== Por Comentário (kind 8), '%retorno 12345%' =="
+    for _ in $(seq "$runs"); do
+        client 8 "retorno 12345" 2015-01-01 "$last"
+        grid 8 "retorno 12345" 2015-01-01 "$last"
+    done
+fi
+if has export; then
+    # 100 recordings a day for each extension: 1,000 days give 100,000 rows.
+    echo "== Export (kind 1, ramal 1005, 2015-01-01..2017-09-26) =="
+    "$bench" export "$port" 1005 2015-01-01 2017-09-26 "$tmp/export.txt"
+fi
+if has repair; then
+    echo "== Repair of a 50 MB file =="
+    "$bench" repair "$tmp" 50
+fi

@@ -3,8 +3,9 @@
 // peak resident size (VmHWM) belongs to that measurement alone.
 //   bench_archive search PORT KIND VALUE FROM TO   grid timings and memory
 //   bench_archive sql KIND VALUE FROM TO           the statement with literals
-//   bench_archive export PORT VALUE FILE           export of one extension
+//   bench_archive export PORT VALUE FROM TO FILE   export of one extension
 //   bench_archive repair DIR MEGABYTES             repair of a large file
+#include "core/Escreve.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
@@ -19,6 +20,8 @@
 #include <QTableView>
 #include <QTextStream>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -134,29 +137,80 @@ int search(const QStringList &args)
     return 0;
 }
 
+// Export of one extension over a period, and beside it the floor that the
+// one-line-per-row rule sets: the same number of lines of the same length,
+// each appended by its own open, write and close through Escreve.
 int exportRows(const QStringList &args)
 {
     RecordingsDb db;
     connectDb(db, args.value(2));
     RecordingsModel model;
     RecordingSearch search(&db, &model, [](const QString &) {});
-    SearchInputs in;
-    in.kind = SearchStatement::PorRamalGeral;
-    in.value = args.value(3);
+    // args: PORT VALUE FROM TO FILE, read as a kind-1 search.
+    SearchInputs in = inputs(args, 2);
+    in.kind = SearchStatement::PorDataRamal;
+    const QString fileName = args.value(6);
     QElapsedTimer clock;
     clock.start();
     search.run(in);
     model.fetchAllRows();
     const double searchMs = clock.nsecsElapsed() / 1e6;
-    QFile::remove(args.value(4));
+    const int rows = model.rowCount();
+    QFile::remove(fileName);
+    // The longest time between two progress calls: the page lets the
+    // window handle its events on every 200th.
+    qint64 lastCall = 0;
+    qint64 longestGap = 0;
     clock.restart();
-    ResultExport::exportAll(model, args.value(4));
+    ResultExport::exportAll(model, fileName, [&](int done, int) {
+        if (done % 200 == 0) {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = qMax(longestGap, now - lastCall);
+            lastCall = now;
+        }
+        return true;
+    });
     const double exportMs = clock.nsecsElapsed() / 1e6;
-    std::printf("rows=%d\n", model.rowCount());
+    const qint64 fileSize = QFile(fileName).size();
+
+    const QString floorName = fileName + QStringLiteral(".floor");
+    const QString line(int(qMax<qint64>(0, fileSize / qMax(1, rows) - 2)), QLatin1Char('x'));
+    QFile::remove(floorName);
+    clock.restart();
+    for (int row = 0; row < rows; ++row)
+        Escreve(line, floorName);
+    const double floorMs = clock.nsecsElapsed() / 1e6;
+    // The system's own floor: open, write and close with nothing around them.
+    const QByteArray floorPath = QFile::encodeName(floorName);
+    const QByteArray raw = line.toLatin1() + "\r\n";
+    QFile::remove(floorName);
+    clock.restart();
+    for (int row = 0; row < rows; ++row) {
+        const int fd = ::open(floorPath.constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (fd >= 0) {
+            [[maybe_unused]] const auto written = ::write(fd, raw.constData(), size_t(raw.size()));
+            ::close(fd);
+        }
+    }
+    const double posixMs = clock.nsecsElapsed() / 1e6;
+    // The lines alone, built and not written.
+    clock.restart();
+    qsizetype built = 0;
+    for (int row = 0; row < rows; ++row)
+        built += ResultExport::line(model, row).size();
+    const double linesMs = clock.nsecsElapsed() / 1e6;
+
+    std::printf("rows=%d\n", rows);
     report("search", searchMs, "ms");
-    report("export", exportMs, "ms");
-    report("file_size", QFile(args.value(4)).size() / 1048576.0, "MB");
+    report("export", exportMs, "ms (goal: under 1000 ms for 100,000 rows)");
+    report("floor_escreve", floorMs, "ms (the same lines, one open/append/close each)");
+    report("export_over_floor", exportMs / qMax(0.001, floorMs), "x");
+    report("floor_posix", posixMs, "ms (open/write/close, nothing else)");
+    report("lines_only", linesMs, built > 0 ? "ms (every line built, none written)" : "ms");
+    report("longest_gap_between_progress", longestGap / 1e6, "ms");
+    report("file_size", fileSize / 1048576.0, "MB");
     report("peak_rss", vmHwmKb() / 1024.0, "MB");
+    QFile::remove(floorName);
     return 0;
 }
 
@@ -195,7 +249,7 @@ int main(int argc, char **argv)
             return search(args);
         if (mode == QLatin1String("sql") && args.size() >= 6)
             return printSql(args);
-        if (mode == QLatin1String("export") && args.size() >= 5)
+        if (mode == QLatin1String("export") && args.size() >= 7)
             return exportRows(args);
         if (mode == QLatin1String("repair") && args.size() >= 4)
             return repair(args);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <limits>
 #include <unistd.h>
 
 using namespace RecordingLocation;
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void sqlQuote_data();
     void sqlQuote();
     void cellsAcrossBlocks();
+    void cellsKeepEveryShape();
     void placeholders_data();
     void placeholders();
     void statements_data();
@@ -190,6 +192,53 @@ void TestArchiveCore::cellsAcrossBlocks()
     }
     cells.clear();
     QCOMPARE(cells.size(), 0);
+}
+
+void TestArchiveCore::cellsKeepEveryShape()
+{
+    // Rows of four columns: a number at both ends of the range, a real, a
+    // text shaped like a clock or almost, and a text that repeats or not.
+    // Each comes back byte for byte, read in any order.
+    const QList<QByteArray> clocks = { "00:00:00", "23:59:59", "99:59:59", "08:60:00",
+                                       "8:00:00",  "08:00:0x", "-1:00:00", "08:00:00 " };
+    const QList<QByteArray> repeated = { "1003", "Entrada", "Saída", "" };
+    const qint64 numbers[] = { 0,
+                               -1,
+                               1,
+                               std::numeric_limits<qint64>::min(),
+                               std::numeric_limits<qint64>::max(),
+                               qint64(1) << 60,
+                               10000000 };
+    auto numberOf = [&](int row) {
+        return numbers[row % 7] - (row % 7 == 4 ? 0 : row);
+    };
+    auto textOf = [&](int row) {
+        return row % 3 == 0 ? QByteArray("único ") + QByteArray::number(row)
+                            : repeated[row % repeated.size()];
+    };
+    CellStore cells(4);
+    const int rows = 20000;
+    for (int row = 0; row < rows; ++row) {
+        cells.appendValue(numberOf(row));
+        if (row % 11 == 0)
+            cells.appendNull();
+        else
+            cells.appendReal(row / 7.0);
+        cells.appendText(clocks[row % clocks.size()]);
+        cells.appendText(textOf(row));
+    }
+    QCOMPARE(cells.size(), rows * 4);
+    for (int row = rows - 1; row >= 0; row -= 3) {
+        const qsizetype at = qsizetype(row) * 4;
+        QCOMPARE(cells.string(at + 3), QString::fromUtf8(textOf(row)));
+        QCOMPARE(cells.text(at + 2), clocks[row % clocks.size()]);
+        QCOMPARE(cells.value(at), numberOf(row));
+        QCOMPARE(cells.isNull(at + 1), row % 11 == 0);
+        if (row % 11 != 0)
+            QCOMPARE(cells.real(at + 1), row / 7.0);
+    }
+    // The repeated texts and the clocks cost far less than their letters.
+    QVERIFY2(cells.bytesUsed() < qint64(rows) * 40, QByteArray::number(cells.bytesUsed()));
 }
 
 void TestArchiveCore::placeholders_data()
