@@ -3,23 +3,13 @@
 #include "app/ErrorReport.h"
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
+#include "core/DesignName.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
-
-namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleDescription(widget->objectName());
-    return widget;
-}
-
-} // namespace
 
 ChatEndpointEditor::ChatEndpointEditor(QWidget *parent)
     : QWidget(parent)

@@ -1,22 +1,12 @@
 #include "listen/ConnectionPanel.h"
 
+#include "core/DesignName.h"
 #include "listen/SpinningIndicator.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-template<typename Widget> Widget *named(Widget *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleDescription(name);
-    return widget;
-}
-
-} // namespace
 
 ConnectionPanel::ConnectionPanel(QWidget *parent)
     : QGroupBox(QStringLiteral("Status da Conexão"), parent)

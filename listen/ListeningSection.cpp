@@ -9,7 +9,6 @@
 #include "settings/Conversions.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <utility>
@@ -26,9 +25,9 @@ int serverChannel(int channel)
     return channel <= 20 ? channel : channel - 20;
 }
 
-QString textOf(const QLineEdit *edit)
+QString textOf(const ListeningSection::TextSource &source)
 {
-    return edit ? edit->text() : QString();
+    return source ? source() : QString();
 }
 
 } // namespace
@@ -56,10 +55,10 @@ QWidget *ListeningSection::panel() const
     return m_panel;
 }
 
-void ListeningSection::setEditors(QLineEdit *edusuario, QLineEdit *edtURL)
+void ListeningSection::setTextSources(TextSource user, TextSource address)
 {
-    m_edusuario = edusuario;
-    m_edtURL = edtURL;
+    m_user = std::move(user);
+    m_address = std::move(address);
 }
 
 void ListeningSection::setProgramDirectory(const QString &directory)
@@ -72,16 +71,16 @@ QString ListeningSection::tempAudioFile() const
     return m_audio->filePath();
 }
 
-void ListeningSection::setServerHost(int server, const QString &host)
+void ListeningSection::configure(const ListeningSettings &settings)
 {
-    if (server == 1 || server == 2)
-        m_hosts[server - 1] = host;
-}
-
-void ListeningSection::setServerPort(int server, quint16 port)
-{
-    if (server == 1 || server == 2)
-        m_ports[server - 1] = port;
+    if (settings.host1)
+        m_hosts[0] = *settings.host1;
+    if (settings.port1)
+        m_ports[0] = *settings.port1;
+    if (settings.host2)
+        m_hosts[1] = *settings.host2;
+    if (settings.port2)
+        m_ports[1] = *settings.port2;
 }
 
 void ListeningSection::setConnected(bool connected)
@@ -113,9 +112,9 @@ void ListeningSection::ShowListeningState(const QString &channel, bool connected
 {
     if (connected) {
         m_panel->Roda->start();
-        m_panel->lbUser->setText(textOf(m_edusuario));
+        m_panel->lbUser->setText(textOf(m_user));
         m_panel->lbCanalConect->setText(channel);
-        m_panel->lbIP->setText(textOf(m_edtURL));
+        m_panel->lbIP->setText(textOf(m_address));
         Q_EMIT logMessage(QStringLiteral("Conectado ao Canal %1...").arg(channel));
         m_panel->lbConect->setText(QStringLiteral("Conectado"));
         m_tConectado->start();
@@ -148,7 +147,7 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
     if (m_connected) {
         const QString connectedTo = m_panel->lbCanalConect->text();
         if (channel == 1)
-            Q_EMIT logMessage(textOf(m_edusuario) + QStringLiteral(" você já esta conectado ao ")
+            Q_EMIT logMessage(textOf(m_user) + QStringLiteral(" você já esta conectado ao ")
                               + connectedTo);
         else
             Q_EMIT logMessage(QStringLiteral("Você já esta conectado ao ") + connectedTo);

@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/TimeText.h"
+#include "core/DesignName.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -11,12 +12,6 @@
 #include <utility>
 
 namespace {
-template<typename W> W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleDescription(name);
-    return widget;
-}
 
 QLabel *legend(const QColor &colour, QWidget *parent)
 {
@@ -106,6 +101,17 @@ void AlarmPanel::loadTempoMax(const QString &text)
 void AlarmPanel::loadTempoOcioso(const QString &text)
 {
     load(m_edTempoOcioso, text);
+}
+
+bool AlarmPanel::loadStored(const QString &valueName, const QString &text)
+{
+    if (valueName == QLatin1String("TempoMax"))
+        loadTempoMax(text);
+    else if (valueName == QLatin1String("TempoOcioso"))
+        loadTempoOcioso(text);
+    else
+        return false;
+    return true;
 }
 
 // Each handler ends at a failed store: no log line, no change of the alarms.

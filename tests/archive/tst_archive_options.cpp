@@ -121,12 +121,12 @@ void TestArchiveOptions::newSection()
     m_window = std::make_unique<QWidget>();
     m_path = new QLineEdit(m_dir.path(), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(m_path);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    m_section->setPathSource([path = m_path] { return path->text(); });
+    m_section->configure({ .host = QStringLiteral("127.0.0.1"),
+                           .port = fixturePort(),
+                           .user = QStringLiteral("vorlan"),
+                           .password = QStringLiteral("vorlan"),
+                           .name = QStringLiteral("vorlan") });
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
 }

@@ -93,12 +93,12 @@ void TestArchivePage::init()
     m_window = std::make_unique<QWidget>();
     m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(m_path);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    m_section->setPathSource([path = m_path] { return path->text(); });
+    m_section->configure({ .host = QStringLiteral("127.0.0.1"),
+                           .port = fixturePort(),
+                           .user = QStringLiteral("vorlan"),
+                           .password = QStringLiteral("vorlan"),
+                           .name = QStringLiteral("vorlan") });
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
 }
@@ -186,12 +186,12 @@ void TestArchivePage::searchFillsGridAndCount()
 void TestArchivePage::connectionFailureThenSearch()
 {
     m_section->close();
-    m_section->setPassword(QStringLiteral("errada"));
+    m_section->configure({ .password = QStringLiteral("errada") });
     QVERIFY(!m_section->connectDatabase());
     search(7);
     QCOMPARE(m_messages.size(), 1); // access denied, through the error report
     QCOMPARE(child<QTableView>("DBGrid6")->model()->rowCount(), 0);
-    m_section->setPassword(QStringLiteral("vorlan"));
+    m_section->configure({ .password = QStringLiteral("vorlan") });
     m_messages.clear();
     search(0);
     QCOMPARE(m_messages, QStringList { QStringLiteral("Esta Desconectado") });
@@ -388,11 +388,11 @@ void TestArchivePage::commentNeedsARecord()
 
     QWidget window;
     auto *section = new ArchiveSection(&window, &window);
-    section->setHost(QStringLiteral("127.0.0.1"));
-    section->setPort(fixturePort());
-    section->setUser(QStringLiteral("vorlan"));
-    section->setPassword(QStringLiteral("vorlan"));
-    section->setDatabaseName(name);
+    section->configure({ .host = QStringLiteral("127.0.0.1"),
+                         .port = fixturePort(),
+                         .user = QStringLiteral("vorlan"),
+                         .password = QStringLiteral("vorlan"),
+                         .name = name });
     QVERIFY(section->connectDatabase());
     SearchPage *page = section->searchPage();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);

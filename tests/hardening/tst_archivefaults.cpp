@@ -81,12 +81,12 @@ void TestArchiveFaults::init()
     m_window = std::make_unique<QWidget>();
     auto *pathEditor = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(pathEditor);
-    m_section->setHost(QStringLiteral("127.0.0.1"));
-    m_section->setPort(fixturePort());
-    m_section->setUser(QStringLiteral("vorlan"));
-    m_section->setPassword(QStringLiteral("vorlan"));
-    m_section->setDatabaseName(QStringLiteral("vorlan"));
+    m_section->setPathSource([path = pathEditor] { return path->text(); });
+    m_section->configure({ .host = QStringLiteral("127.0.0.1"),
+                           .port = fixturePort(),
+                           .user = QStringLiteral("vorlan"),
+                           .password = QStringLiteral("vorlan"),
+                           .name = QStringLiteral("vorlan") });
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
     m_storedPath.clear();
