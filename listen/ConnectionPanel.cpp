@@ -41,3 +41,17 @@ ConnectionPanel::ConnectionPanel(QWidget *parent)
     layout->addWidget(lbUser);
     layout->addWidget(btDesconecta);
 }
+
+void ConnectionPanel::show(const ListeningState &state)
+{
+    if (!state.spinning)
+        Roda->stop();
+    else if (!Roda->isRunning())
+        Roda->start();
+    lbUser->setText(state.user);
+    lbCanalConect->setText(state.channel);
+    lbIP->setText(state.address);
+    lbConect->setText(state.statusConnected ? QStringLiteral("Conectado")
+                                            : QStringLiteral("Desconectado"));
+    lbTempoConect->setText(state.time);
+}

@@ -85,12 +85,12 @@ void ListeningSection::configure(const ListeningSettings &settings)
 
 void ListeningSection::setConnected(bool connected)
 {
-    m_connected = connected;
+    m_state.connected = connected;
 }
 
 bool ListeningSection::isConnected() const
 {
-    return m_connected;
+    return m_state.connected;
 }
 
 void ListeningSection::setAudioPorts(quint16 port, quint16 port2)
@@ -111,24 +111,22 @@ bool ListeningSection::isRequestPending() const
 void ListeningSection::ShowListeningState(const QString &channel, bool connected)
 {
     if (connected) {
-        m_panel->Roda->start();
-        m_panel->lbUser->setText(textOf(m_user));
-        m_panel->lbCanalConect->setText(channel);
-        m_panel->lbIP->setText(textOf(m_address));
+        // The log line comes after the panel shows whom and where, before
+        // it says "Conectado".
+        m_state.spinning = true;
+        m_state.user = textOf(m_user);
+        m_state.channel = channel;
+        m_state.address = textOf(m_address);
+        m_panel->show(m_state);
         Q_EMIT logMessage(QStringLiteral("Conectado ao Canal %1...").arg(channel));
-        m_panel->lbConect->setText(QStringLiteral("Conectado"));
+        m_state.statusConnected = true;
+        m_panel->show(m_state);
         m_tConectado->start();
         return;
     }
-    m_connected = false;
-    m_panel->Roda->stop();
-    m_panel->lbUser->clear();
-    m_panel->lbConect->setText(QStringLiteral("Desconectado"));
-    m_panel->lbCanalConect->clear();
-    m_panel->lbIP->clear();
     m_tConectado->stop();
-    m_hours = m_minutes = m_seconds = 0;
-    m_panel->lbTempoConect->setText(QStringLiteral("00:00:00"));
+    m_state = {};
+    m_panel->show(m_state);
 }
 
 void ListeningSection::requestListen(int channel, const QString &statusText)
@@ -144,8 +142,8 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
         Q_EMIT logMessage(QStringLiteral("O Canal %1 está desabilitado").arg(channel));
         return;
     }
-    if (m_connected) {
-        const QString connectedTo = m_panel->lbCanalConect->text();
+    if (m_state.connected) {
+        const QString &connectedTo = m_state.channel;
         if (channel == 1)
             Q_EMIT logMessage(textOf(m_user) + QStringLiteral(" você já esta conectado ao ")
                               + connectedTo);
@@ -165,11 +163,11 @@ void ListeningSection::btDesconectaClick()
             m_queued = { Pending::Stop, 0, QString() };
         return;
     }
-    if (!m_connected) {
+    if (!m_state.connected) {
         Q_EMIT logMessage(QStringLiteral("Você não esta conectado a nenhum canal."));
         return;
     }
-    const QString text = m_panel->lbCanalConect->text();
+    const QString &text = m_state.channel;
     int channel = 0;
     if (!Conversions::tryInteger(text, &channel)) {
         Q_EMIT logMessage(
@@ -212,7 +210,7 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
 {
     const QString number = QString::number(channel);
     if (ok) {
-        m_connected = true;
+        m_state.connected = true;
         ShowListeningState(number, true);
     } else {
         Q_EMIT logMessage(QStringLiteral("Servidor não responde."));
@@ -220,34 +218,36 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
     if (ok && reply == "DesligadoC" + QByteArray::number(serverChannel(channel))) {
         Q_EMIT logMessage(
             QStringLiteral("Não há nenhuma ligação corrente no Canal %1").arg(number));
-        m_connected = false;
+        m_state.connected = false;
         ShowListeningState(number, false);
     }
 }
 
 void ListeningSection::tConectadoTimer()
 {
-    ++m_seconds;
-    if (m_seconds == 60) {
-        m_seconds = 0;
-        ++m_minutes;
-        if (m_minutes == 60) {
-            m_minutes = 0;
-            ++m_hours;
+    ++m_state.seconds;
+    if (m_state.seconds == 60) {
+        m_state.seconds = 0;
+        ++m_state.minutes;
+        if (m_state.minutes == 60) {
+            m_state.minutes = 0;
+            ++m_state.hours;
         }
     }
-    const auto text = TimeText::formatCounter(m_hours, m_minutes, m_seconds);
-    if (text)
-        m_panel->lbTempoConect->setText(*text);
-    else
+    const auto text = TimeText::formatCounter(m_state.hours, m_state.minutes, m_state.seconds);
+    if (!text) {
         Q_EMIT logMessage(QStringLiteral("erro"));
+        return;
+    }
+    m_state.time = *text;
+    m_panel->show(m_state);
 }
 
 void ListeningSection::setConnectionTime(int hours, int minutes, int seconds)
 {
-    m_hours = hours;
-    m_minutes = minutes;
-    m_seconds = seconds;
+    m_state.hours = hours;
+    m_state.minutes = minutes;
+    m_state.seconds = seconds;
 }
 
 bool ListeningSection::activateAudio()
