@@ -22,6 +22,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsDisconnected();
+    void panelOnlyShowsTheChannel();
     void listenAccepted_data();
     void listenAccepted();
     void listenRefusedWithoutCall_data();
@@ -115,6 +116,22 @@ void TestListening::connectTo(int channel)
     QVERIFY(m_section->isConnected());
     server->received.clear();
     m_log.clear();
+}
+
+// The section keeps the connected channel itself: whatever the panel's
+// label shows, the stop request and the messages name the channel connected.
+void TestListening::panelOnlyShowsTheChannel()
+{
+    connectTo(5);
+    label("lbCanalConect")->setText(QStringLiteral("27"));
+
+    m_section->requestListen(8, QStringLiteral("Gravando"));
+    QCOMPARE(m_log, QStringList { QStringLiteral("Você já esta conectado ao 5") });
+    QSignalSpy done(m_section, &ListeningSection::requestFinished);
+    m_section->btDesconectaClick();
+    QVERIFY(done.wait(2000));
+    QCOMPARE(m_server1->received, QList<QByteArray> { "DesligaC5" });
+    QVERIFY(m_server2->received.isEmpty());
 }
 
 void TestListening::startsDisconnected()
