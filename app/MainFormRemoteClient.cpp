@@ -12,6 +12,7 @@
 #include "core/VorlanError.h"
 #include "core/widgets/Confirmation.h"
 #include "listen/ListeningSection.h"
+#include "monitor/AlarmPanel.h"
 #include "monitor/AlarmSound.h"
 #include "monitor/BoardSummary.h"
 #include "monitor/DailyTally.h"
@@ -21,6 +22,7 @@
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "settings/StartupSettings.h"
 #include "settings/WindowsVersion.h"
 
 #include <QApplication>
@@ -31,7 +33,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -80,10 +82,15 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_tray = new TrayIntegration(this);
     connect(m_tray, &TrayIntegration::closeRequested, this, &TMainFormRemoteClient::Fechar1Click);
 
-    QLineEdit *edusuario = m_settings->editor(QStringLiteral("edusuario"));
-    m_listening->setEditors(edusuario, m_settings->editor(QStringLiteral("edtURL")));
-    m_chat->setUserEditor(edusuario);
-    m_archive->setPathEditor(m_settings->editor(QStringLiteral("edPathGrava")));
+    // Three texts of the settings page count at once, not at the next start.
+    const QPointer<SettingsPage> page = m_settings;
+    const auto chatUser = [page] {
+        return page ? page->chatUser() : QString();
+    };
+    m_listening->setTextSources(chatUser,
+                                [page] { return page ? page->serverAddress() : QString(); });
+    m_chat->setUserSource(chatUser);
+    m_archive->setPathSource([page] { return page ? page->recordingsPath() : QString(); });
 
     connect(m_monitor, &MonitorSection::logMessage, m_log, &EventLog::add);
     connect(m_listening, &ListeningSection::logMessage, m_log, &EventLog::add);
@@ -265,53 +272,21 @@ QString TMainFormRemoteClient::firstRunMessage(const SettingsStore &store)
 
 void TMainFormRemoteClient::readSettings()
 {
-    const SettingsStore store;
-    auto text = [&](const char *name) {
-        return store.read(QString::fromLatin1(name));
-    };
-    auto port = [&](const char *name) {
-        return Conversions::toPort(text(name));
-    };
-    auto boolean = [&](const char *name) {
-        return Conversions::toBoolean(text(name));
-    };
-    auto load = [&](const char *editor, const char *name) {
-        m_settings->load(QString::fromLatin1(editor), text(name));
-    };
-
-    load("edtURL", "IPServidor"); // 1
-    load("edusuario", "UsuarioClient"); // 2
-    load("edPortaChatLocal", "PortaServidorChat"); // 3
-    load("edPortaStatus", "PortaStatus"); // 4
-    load("edPortaStatus2", "PortaStatus2"); // 5
-    m_listening->setServerHost(1, text("IPServidor")); // 6
-    m_listening->setServerPort(1, port("PortaServidor")); // 7
-    m_listening->setServerHost(2, text("IPServidor")); // 8
-    m_listening->setServerPort(2, port("PortaServidor2")); // 9
-    load("edPortaServidor", "PortaServidor"); // 10
-    load("edPortaServidor2", "PortaServidor2"); // 11
-    m_chat->setListenPort(port("PortaServidorChat")); // 12
-    const quint16 statusPort = port("PortaStatus"); // 13
-    m_monitor->setStatusEndpoint(1, text("IPServidor"), statusPort); // 14
-    const quint16 statusPort2 = port("PortaStatus2"); // 15
-    m_monitor->setStatusEndpoint(2, text("IPServidor"), statusPort2); // 16
-    m_settings->cbIniciaWindows()->setChecked(boolean("IniWin")); // 17
-    m_monitor->loadHabTempoMax(boolean("HabTempoMax")); // 18
-    m_monitor->loadHabTempoOcioso(boolean("HabTempoOcioso")); // 19
-    m_monitor->loadTempoMax(text("TempoMax")); // 20
-    m_monitor->loadTempoOcioso(text("TempoOcioso")); // 21
-    load("edPathGrava", "PathGravacoes"); // 22
-    load("edIPLocal", "IPLocal"); // 23
-    load("edHostBD", "HostBD"); // 24
-    load("edPortaBD", "PortaBD"); // 25
-    load("edUserBD", "UserBD"); // 26
-    load("edSenhaBD", "SenhaBD"); // 27
-    load("edNomeBanco", "NomeBanco"); // 28
-    m_archive->setHost(text("HostBD")); // 29
-    m_archive->setPort(port("PortaBD")); // 30
-    m_archive->setUser(text("UserBD")); // 31
-    m_archive->setPassword(text("SenhaBD")); // 32
-    m_archive->setDatabaseName(text("NomeBanco")); // 33
+    // The editors load their values as they are read: an editor's refused
+    // store ends the reads there, as a failing read does.
+    const StartupSettings settings
+        = StartupSettings::read(SettingsStore(), [this](const QString &value, const QString &text) {
+              if (!m_settings->loadStored(value, text))
+                  m_monitor->alarms()->loadStored(value, text);
+          });
+    // Each section takes what was read before any failure.
+    m_listening->configure(settings.listening());
+    m_chat->configure(settings.chat());
+    m_monitor->configure(settings.monitor());
+    if (const auto startWithWindows = settings.startWithWindows())
+        m_settings->cbIniciaWindows()->setChecked(*startWithWindows);
+    m_archive->configure(settings.database());
+    settings.rethrowFailure();
 }
 
 void TMainFormRemoteClient::readDatabaseTls()

@@ -43,29 +43,22 @@ RecordingsDb *ArchiveSection::database() const
 {
     return m_db.get();
 }
-void ArchiveSection::setPathEditor(QLineEdit *edPathGrava)
+void ArchiveSection::setPathSource(std::function<QString()> source)
 {
-    m_searchPage->setPathEditor(edPathGrava);
+    m_searchPage->setPathSource(std::move(source));
 }
-void ArchiveSection::setHost(const QString &host)
+void ArchiveSection::configure(const DatabaseSettings &settings)
 {
-    m_db->setHost(host);
-}
-void ArchiveSection::setPort(int port)
-{
-    m_db->setPort(port);
-}
-void ArchiveSection::setUser(const QString &user)
-{
-    m_db->setUser(user);
-}
-void ArchiveSection::setPassword(const QString &password)
-{
-    m_db->setPassword(password);
-}
-void ArchiveSection::setDatabaseName(const QString &name)
-{
-    m_db->setDatabaseName(name);
+    if (settings.host)
+        m_db->setHost(*settings.host);
+    if (settings.port)
+        m_db->setPort(*settings.port);
+    if (settings.user)
+        m_db->setUser(*settings.user);
+    if (settings.password)
+        m_db->setPassword(*settings.password);
+    if (settings.name)
+        m_db->setDatabaseName(*settings.name);
 }
 
 void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)

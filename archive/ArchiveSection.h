@@ -1,11 +1,13 @@
 #pragma once
 
+#include "settings/StartupSettings.h"
+
 #include <QDate>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 
-class QLineEdit;
 class QWidget;
 class RecordingsDb;
 class SearchPage;
@@ -21,14 +23,11 @@ public:
     ~ArchiveSection() override;
 
     QWidget *page() const;
-    void setPathEditor(QLineEdit *edPathGrava);
+    // The recordings folder as the settings page shows it (edPathGrava).
+    void setPathSource(std::function<QString()> source);
 
-    // Start-up reads 29-33.
-    void setHost(const QString &host);
-    void setPort(int port);
-    void setUser(const QString &user);
-    void setPassword(const QString &password);
-    void setDatabaseName(const QString &name);
+    // Start-up: the database values that were read.
+    void configure(const DatabaseSettings &settings);
 
     // The optional TLSBD and TLSCABD as stored. TLSBD empty is off; a text
     // that is no Boolean counts as on, so a typo never sends the password in

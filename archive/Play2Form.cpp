@@ -4,6 +4,7 @@
 #include "archive/PlayerPreferences.h"
 #include "archive/RecordingPlayback.h"
 #include "archive/WaveformView.h"
+#include "core/DesignName.h"
 #include "core/TimeText.h"
 
 #include <QCloseEvent>
@@ -20,12 +21,6 @@
 #include <functional>
 
 namespace {
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleDescription(widget->objectName());
-    return widget;
-}
 
 QString clock(qint64 ms)
 {

@@ -13,6 +13,7 @@
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
 #include "core/widgets/UpperCaseLineEdit.h"
@@ -40,12 +41,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setAccessibleDescription(widget->objectName());
-    return widget;
-}
 
 // Statements block the user-interface thread; the cursor says so.
 class WaitCursor final
@@ -255,9 +250,9 @@ QString SearchPage::widestDigits(const QString &pattern) const
     return text;
 }
 
-void SearchPage::setPathEditor(QLineEdit *edPathGrava)
+void SearchPage::setPathSource(std::function<QString()> source)
 {
-    m_pathEditor = edPathGrava;
+    m_path = std::move(source);
 }
 
 void SearchPage::setSearchDates(const QDate &from, const QDate &to)
@@ -358,7 +353,7 @@ void SearchPage::DBGrid6DblClick()
                               ErrorReport::Severity::Information);
             return;
         }
-        const QString directory = m_pathEditor ? m_pathEditor->text() : QString();
+        const QString directory = m_path ? m_path() : QString();
         const QString stored = path.toString();
         const QString location = RecordingLocation::map(stored, directory);
         if (stored == QStringLiteral("Não Atendida")) {
@@ -566,7 +561,7 @@ void SearchPage::openRecordingFolder()
         const int row = currentRow();
         if (!m_model->isOpen() || row < 0)
             return;
-        const QString directory = m_pathEditor ? m_pathEditor->text() : QString();
+        const QString directory = m_path ? m_path() : QString();
         const QString location = RecordingLocation::map(
             m_model->value(row, QStringLiteral("path")).toString(), directory);
         const QFileInfo folder(

@@ -36,7 +36,8 @@ public:
     SearchPage(RecordingsDb *db, QWidget *parent = nullptr);
     ~SearchPage() override;
 
-    void setPathEditor(QLineEdit *edPathGrava);
+    // The recordings folder as the settings page shows it when a recording opens.
+    void setPathSource(std::function<QString()> source);
     void setSearchDates(const QDate &from, const QDate &to);
 
     // Seams: the save dialog and the showing of the player window.
@@ -80,7 +81,7 @@ private:
     RecordingsDb *m_db;
     RecordingsModel *m_model;
     RecordingSearch *m_search;
-    QLineEdit *m_pathEditor = nullptr;
+    std::function<QString()> m_path;
     ExportChooser m_chooser;
     PlayerRunner m_runner;
     bool m_loadingComment = false;

@@ -14,10 +14,7 @@ root=$(cd "$here/.." && pwd)
 build=${1:?usage: $0 BUILD_DIR [RECORDINGS]}
 n=${2:-1000000}
 bench="$build/bench/bench_archive"
-[ -x "$bench" ] || {
-    echo "build the bench_archive target first (configured with -DVORLAN_BUILD_BENCHMARKS=ON where that option exists)" >&2
-    exit 2
-}
+[ -x "$bench" ] || { echo "configure $build with -DVORLAN_BUILD_BENCHMARKS=ON and build the bench_archive target first" >&2; exit 2; }
 export QT_QPA_PLATFORM=offscreen
 
 tmp=$(mktemp -d /tmp/archive-bench.XXXXXX)

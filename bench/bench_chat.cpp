@@ -52,7 +52,7 @@ int main(int argc, char **argv)
 
     QWidget window;
     ChatSection section(&window);
-    section.setListenPort(0);
+    section.configure({ .listenPort = 0 });
     if (!section.activateServer()) {
         std::fprintf(stderr, "cannot bind the chat listener\n");
         return 1;

@@ -102,8 +102,9 @@ int main(int argc, char *argv[])
     MonitorSection section(&dm, &window);
     window.resize(960, 320);
     window.show();
-    section.setStatusEndpoint(1, QStringLiteral("127.0.0.1"), sim.statusPort(1));
-    section.setStatusEndpoint(2, QStringLiteral("127.0.0.1"), sim.statusPort(2));
+    section.configure(
+        { .status1 = StatusEndpoint { QStringLiteral("127.0.0.1"), sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("127.0.0.1"), sim.statusPort(2) } });
 
     qint64 replyTotal = 0;
     qint64 replyWorst = 0;

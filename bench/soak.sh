@@ -16,6 +16,8 @@ csv="${3:-$build/soak.csv}"
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DVORLAN_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
+# The benchmarks are off unless asked for (also in a build-soak/ made before).
+cmake -S "$root" -B "$build" -DVORLAN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j2 --target bench_soak
 
 # The live audio goes to audio/temp.wav beside the program.

@@ -2,6 +2,7 @@
 
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
 
@@ -9,17 +10,6 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
-
-namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleDescription(widget->objectName());
-    return widget;
-}
-
-} // namespace
 
 ChatEndpointEditor::ChatEndpointEditor(QWidget *parent)
     : QWidget(parent)

@@ -4,6 +4,7 @@
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
 #include "chat/ChatTranscript.h"
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/widgets/Confirmation.h"
 #include "core/widgets/UpperCaseLineEdit.h"
@@ -19,13 +20,6 @@
 #include <QPushButton>
 
 namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setAccessibleDescription(widget->objectName());
-    return widget;
-}
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
@@ -133,7 +127,7 @@ void ChatPanel::btSendClick()
     Q_EMIT callMark(channel, QColor(244, 244, 244));
     const ChatEndpoint endpoint = ChatEndpoint::read(channel);
     const int port = endpoint.portNumber();
-    const QString name = m_edusuario ? m_edusuario->text() : QString();
+    const QString name = m_user ? m_user() : QString();
     const QString text = name + QStringLiteral(" DIZ:") + m_edMensagem->text();
     const QString item = m_cbSelecCanal->itemText(position);
     setSending(true);

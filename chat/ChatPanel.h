@@ -26,7 +26,8 @@ public:
 
     explicit ChatPanel(QWidget *parent = nullptr);
 
-    void setUserEditor(QLineEdit *edusuario) { m_edusuario = edusuario; }
+    // The supervisor's chat name as the settings page shows it at the send.
+    void setUserSource(std::function<QString()> source) { m_user = std::move(source); }
     void setSaveAsker(SaveAsker asker) { m_saveAsker = std::move(asker); }
 
     ChatTranscript *transcript() const { return m_transcript; }
@@ -55,6 +56,6 @@ private:
     QPushButton *m_btFim;
     ChatTranscript *m_transcript;
     ChatClient *m_client;
-    QPointer<QLineEdit> m_edusuario;
+    std::function<QString()> m_user;
     SaveAsker m_saveAsker;
 };

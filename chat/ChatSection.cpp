@@ -42,14 +42,15 @@ void ChatSection::buildEndpointEditor(QWidget *group)
     layout->addWidget(m_editor);
 }
 
-void ChatSection::setUserEditor(QLineEdit *edusuario)
+void ChatSection::setUserSource(std::function<QString()> source)
 {
-    m_panel->setUserEditor(edusuario);
+    m_panel->setUserSource(std::move(source));
 }
 
-void ChatSection::setListenPort(quint16 port)
+void ChatSection::configure(const ChatSettings &settings)
 {
-    m_server->setPort(port);
+    if (settings.listenPort)
+        m_server->setPort(*settings.listenPort);
 }
 
 bool ChatSection::activateServer()

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "settings/StartupSettings.h"
+
 #include <QColor>
 #include <QObject>
+#include <functional>
 #include <memory>
 
 class AlertWindow;
 class ChatEndpointEditor;
 class ChatPanel;
 class ChatServer;
-class QLineEdit;
 class QWidget;
 
 // The supervisor chat as the main window sees it: the panel "Chat", the
@@ -25,10 +27,10 @@ public:
     // Fills the settings page's group "Canais".
     void buildEndpointEditor(QWidget *group);
 
-    void setUserEditor(QLineEdit *edusuario);
+    void setUserSource(std::function<QString()> source);
 
-    // Start-up read 12: the port of ChatServer.
-    void setListenPort(quint16 port);
+    // Start-up: the port of ChatServer, when it was read.
+    void configure(const ChatSettings &settings);
     bool activateServer();
     void shutdown();
 

@@ -1,22 +1,12 @@
 #include "listen/ConnectionPanel.h"
 
+#include "core/DesignName.h"
 #include "listen/SpinningIndicator.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-
-namespace {
-
-template<typename Widget> Widget *named(Widget *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleDescription(name);
-    return widget;
-}
-
-} // namespace
 
 ConnectionPanel::ConnectionPanel(QWidget *parent)
     : QGroupBox(QStringLiteral("Status da Conexão"), parent)
@@ -50,4 +40,18 @@ ConnectionPanel::ConnectionPanel(QWidget *parent)
     layout->addLayout(top);
     layout->addWidget(lbUser);
     layout->addWidget(btDesconecta);
+}
+
+void ConnectionPanel::show(const ListeningState &state)
+{
+    if (!state.spinning)
+        Roda->stop();
+    else if (!Roda->isRunning())
+        Roda->start();
+    lbUser->setText(state.user);
+    lbCanalConect->setText(state.channel);
+    lbIP->setText(state.address);
+    lbConect->setText(state.statusConnected ? QStringLiteral("Conectado")
+                                            : QStringLiteral("Desconectado"));
+    lbTempoConect->setText(state.time);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "listen/ListeningState.h"
+
 #include <QGroupBox>
 
 class QLabel;
 class QPushButton;
 class SpinningIndicator;
 
-// The panel "Status da Conexão": only widgets, filled by ListeningSection.
+// The panel "Status da Conexão": only widgets, showing ListeningSection's state.
 class ConnectionPanel final : public QGroupBox
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ class ConnectionPanel final : public QGroupBox
 
 public:
     explicit ConnectionPanel(QWidget *parent = nullptr);
+
+    void show(const ListeningState &state);
 
     SpinningIndicator *Roda;
     QLabel *lbConect;

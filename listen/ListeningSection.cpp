@@ -9,7 +9,6 @@
 #include "settings/Conversions.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <utility>
@@ -26,9 +25,9 @@ int serverChannel(int channel)
     return channel <= 20 ? channel : channel - 20;
 }
 
-QString textOf(const QLineEdit *edit)
+QString textOf(const ListeningSection::TextSource &source)
 {
-    return edit ? edit->text() : QString();
+    return source ? source() : QString();
 }
 
 } // namespace
@@ -56,10 +55,10 @@ QWidget *ListeningSection::panel() const
     return m_panel;
 }
 
-void ListeningSection::setEditors(QLineEdit *edusuario, QLineEdit *edtURL)
+void ListeningSection::setTextSources(TextSource user, TextSource address)
 {
-    m_edusuario = edusuario;
-    m_edtURL = edtURL;
+    m_user = std::move(user);
+    m_address = std::move(address);
 }
 
 void ListeningSection::setProgramDirectory(const QString &directory)
@@ -72,26 +71,26 @@ QString ListeningSection::tempAudioFile() const
     return m_audio->filePath();
 }
 
-void ListeningSection::setServerHost(int server, const QString &host)
+void ListeningSection::configure(const ListeningSettings &settings)
 {
-    if (server == 1 || server == 2)
-        m_hosts[server - 1] = host;
-}
-
-void ListeningSection::setServerPort(int server, quint16 port)
-{
-    if (server == 1 || server == 2)
-        m_ports[server - 1] = port;
+    if (settings.host1)
+        m_hosts[0] = *settings.host1;
+    if (settings.port1)
+        m_ports[0] = *settings.port1;
+    if (settings.host2)
+        m_hosts[1] = *settings.host2;
+    if (settings.port2)
+        m_ports[1] = *settings.port2;
 }
 
 void ListeningSection::setConnected(bool connected)
 {
-    m_connected = connected;
+    m_state.connected = connected;
 }
 
 bool ListeningSection::isConnected() const
 {
-    return m_connected;
+    return m_state.connected;
 }
 
 void ListeningSection::setAudioPorts(quint16 port, quint16 port2)
@@ -112,24 +111,22 @@ bool ListeningSection::isRequestPending() const
 void ListeningSection::ShowListeningState(const QString &channel, bool connected)
 {
     if (connected) {
-        m_panel->Roda->start();
-        m_panel->lbUser->setText(textOf(m_edusuario));
-        m_panel->lbCanalConect->setText(channel);
-        m_panel->lbIP->setText(textOf(m_edtURL));
+        // The log line comes after the panel shows whom and where, before
+        // it says "Conectado".
+        m_state.spinning = true;
+        m_state.user = textOf(m_user);
+        m_state.channel = channel;
+        m_state.address = textOf(m_address);
+        m_panel->show(m_state);
         Q_EMIT logMessage(QStringLiteral("Conectado ao Canal %1...").arg(channel));
-        m_panel->lbConect->setText(QStringLiteral("Conectado"));
+        m_state.statusConnected = true;
+        m_panel->show(m_state);
         m_tConectado->start();
         return;
     }
-    m_connected = false;
-    m_panel->Roda->stop();
-    m_panel->lbUser->clear();
-    m_panel->lbConect->setText(QStringLiteral("Desconectado"));
-    m_panel->lbCanalConect->clear();
-    m_panel->lbIP->clear();
     m_tConectado->stop();
-    m_hours = m_minutes = m_seconds = 0;
-    m_panel->lbTempoConect->setText(QStringLiteral("00:00:00"));
+    m_state = {};
+    m_panel->show(m_state);
 }
 
 void ListeningSection::requestListen(int channel, const QString &statusText)
@@ -145,10 +142,10 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
         Q_EMIT logMessage(QStringLiteral("O Canal %1 está desabilitado").arg(channel));
         return;
     }
-    if (m_connected) {
-        const QString connectedTo = m_panel->lbCanalConect->text();
+    if (m_state.connected) {
+        const QString &connectedTo = m_state.channel;
         if (channel == 1)
-            Q_EMIT logMessage(textOf(m_edusuario) + QStringLiteral(" você já esta conectado ao ")
+            Q_EMIT logMessage(textOf(m_user) + QStringLiteral(" você já esta conectado ao ")
                               + connectedTo);
         else
             Q_EMIT logMessage(QStringLiteral("Você já esta conectado ao ") + connectedTo);
@@ -166,11 +163,11 @@ void ListeningSection::btDesconectaClick()
             m_queued = { Pending::Stop, 0, QString() };
         return;
     }
-    if (!m_connected) {
+    if (!m_state.connected) {
         Q_EMIT logMessage(QStringLiteral("Você não esta conectado a nenhum canal."));
         return;
     }
-    const QString text = m_panel->lbCanalConect->text();
+    const QString &text = m_state.channel;
     int channel = 0;
     if (!Conversions::tryInteger(text, &channel)) {
         Q_EMIT logMessage(
@@ -213,7 +210,7 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
 {
     const QString number = QString::number(channel);
     if (ok) {
-        m_connected = true;
+        m_state.connected = true;
         ShowListeningState(number, true);
     } else {
         Q_EMIT logMessage(QStringLiteral("Servidor não responde."));
@@ -221,34 +218,36 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
     if (ok && reply == "DesligadoC" + QByteArray::number(serverChannel(channel))) {
         Q_EMIT logMessage(
             QStringLiteral("Não há nenhuma ligação corrente no Canal %1").arg(number));
-        m_connected = false;
+        m_state.connected = false;
         ShowListeningState(number, false);
     }
 }
 
 void ListeningSection::tConectadoTimer()
 {
-    ++m_seconds;
-    if (m_seconds == 60) {
-        m_seconds = 0;
-        ++m_minutes;
-        if (m_minutes == 60) {
-            m_minutes = 0;
-            ++m_hours;
+    ++m_state.seconds;
+    if (m_state.seconds == 60) {
+        m_state.seconds = 0;
+        ++m_state.minutes;
+        if (m_state.minutes == 60) {
+            m_state.minutes = 0;
+            ++m_state.hours;
         }
     }
-    const auto text = TimeText::formatCounter(m_hours, m_minutes, m_seconds);
-    if (text)
-        m_panel->lbTempoConect->setText(*text);
-    else
+    const auto text = TimeText::formatCounter(m_state.hours, m_state.minutes, m_state.seconds);
+    if (!text) {
         Q_EMIT logMessage(QStringLiteral("erro"));
+        return;
+    }
+    m_state.time = *text;
+    m_panel->show(m_state);
 }
 
 void ListeningSection::setConnectionTime(int hours, int minutes, int seconds)
 {
-    m_hours = hours;
-    m_minutes = minutes;
-    m_seconds = seconds;
+    m_state.hours = hours;
+    m_state.minutes = minutes;
+    m_state.seconds = seconds;
 }
 
 bool ListeningSection::activateAudio()

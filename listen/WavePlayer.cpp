@@ -1,7 +1,7 @@
 #include "listen/WavePlayer.h"
 
-#include "listen/PcmSource.h"
 #include "core/WaveFile.h"
+#include "listen/PcmSource.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

@@ -1,5 +1,6 @@
 #include "monitor/AlarmPanel.h"
 
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/TimeText.h"
 #include "settings/SettingsStore.h"
@@ -11,12 +12,6 @@
 #include <utility>
 
 namespace {
-template<typename W> W *named(W *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleDescription(name);
-    return widget;
-}
 
 QLabel *legend(const QColor &colour, QWidget *parent)
 {
@@ -106,6 +101,17 @@ void AlarmPanel::loadTempoMax(const QString &text)
 void AlarmPanel::loadTempoOcioso(const QString &text)
 {
     load(m_edTempoOcioso, text);
+}
+
+bool AlarmPanel::loadStored(const QString &valueName, const QString &text)
+{
+    if (valueName == QLatin1String("TempoMax"))
+        loadTempoMax(text);
+    else if (valueName == QLatin1String("TempoOcioso"))
+        loadTempoOcioso(text);
+    else
+        return false;
+    return true;
 }
 
 // Each handler ends at a failed store: no log line, no change of the alarms.

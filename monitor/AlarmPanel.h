@@ -31,6 +31,8 @@ public:
     // start-up sequence) instead of being reported.
     void loadTempoMax(const QString &text);
     void loadTempoOcioso(const QString &text);
+    // The same by value name (TempoMax, TempoOcioso); false for any other.
+    bool loadStored(const QString &valueName, const QString &text);
 
 Q_SIGNALS:
     void logMessage(const QString &message);

@@ -90,29 +90,17 @@ StatusPoller *MonitorSection::poller(int server) const
     return server == 1 ? m_poller1 : m_poller2;
 }
 
-void MonitorSection::setStatusEndpoint(int server, const QString &host, quint16 port)
+void MonitorSection::configure(const MonitorSettings &settings)
 {
-    poller(server)->setEndpoint(host, port);
-}
-
-void MonitorSection::loadHabTempoMax(bool on)
-{
-    m_alarmPanel->cbHabTempoMax()->setChecked(on);
-}
-
-void MonitorSection::loadHabTempoOcioso(bool on)
-{
-    m_alarmPanel->cbHabTempoOcioso()->setChecked(on);
-}
-
-void MonitorSection::loadTempoMax(const QString &text)
-{
-    m_alarmPanel->loadTempoMax(text);
-}
-
-void MonitorSection::loadTempoOcioso(const QString &text)
-{
-    m_alarmPanel->loadTempoOcioso(text);
+    if (settings.status1)
+        m_poller1->setEndpoint(settings.status1->host, settings.status1->port);
+    if (settings.status2)
+        m_poller2->setEndpoint(settings.status2->host, settings.status2->port);
+    // Setting the boxes runs no click handler: nothing is stored or logged.
+    if (settings.maxAlarm)
+        m_alarmPanel->cbHabTempoMax()->setChecked(*settings.maxAlarm);
+    if (settings.idleAlarm)
+        m_alarmPanel->cbHabTempoOcioso()->setChecked(*settings.idleAlarm);
 }
 
 bool MonitorSection::idleAlarmChecked() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/StartupSettings.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,12 +33,9 @@ public:
     QTimer *timerStatus2() const;
     QTimer *tAtuaLabel() const;
 
-    // Start-up (reads 13-16 and 18-21 of the settings order).
-    void setStatusEndpoint(int server, const QString &host, quint16 port);
-    void loadHabTempoMax(bool on);
-    void loadHabTempoOcioso(bool on);
-    void loadTempoMax(const QString &text);
-    void loadTempoOcioso(const QString &text);
+    // Start-up: the status endpoints and the alarm switches that were read
+    // (the alarm editors load their texts through alarms()).
+    void configure(const MonitorSettings &settings);
     bool idleAlarmChecked() const;
     void setIdleInterval(int channel, int milliseconds);
     void setMaxCallTime(int seconds);
@@ -47,9 +46,11 @@ public:
     // Deactivates UdpStatus and stops TimerStatus, as the window's destruction does.
     void shutdown();
 
+    // The alarm controls; start-up loads their editors as it reads them.
+    AlarmPanel *alarms() const { return m_alarmPanel; }
+
     // For tests and the benchmark.
     ChannelBoard *channelBoard() const { return m_board; }
-    AlarmPanel *alarms() const { return m_alarmPanel; }
     ChannelMonitor *monitor() const { return m_monitor; }
     StatusPoller *poller(int server) const;
 

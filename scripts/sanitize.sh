@@ -7,7 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DVORLAN_SANITIZE=ON \
-    -DVORLAN_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DVORLAN_BUILD_TESTS=ON -DVORLAN_BUILD_BENCHMARKS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build-asan" -j2
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:print_summary=1"

@@ -1,5 +1,6 @@
 #include "settings/SettingsPage.h"
 
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/widgets/UpperCaseLineEdit.h"
 #include "settings/SettingsStore.h"
@@ -53,12 +54,6 @@ const EditorEntry *entryOf(const QString &editorName)
             return &e;
     }
     return nullptr;
-}
-
-void named(QWidget *w, const QString &name)
-{
-    w->setObjectName(name);
-    w->setAccessibleDescription(name);
 }
 
 } // namespace
@@ -222,14 +217,35 @@ void SettingsPage::store(QLineEdit *ed)
     }
 }
 
-void SettingsPage::load(const QString &editorName, const QString &text)
+QString SettingsPage::chatUser() const
 {
-    QLineEdit *ed = editor(editorName);
-    Q_ASSERT(ed);
+    return editor(QStringLiteral("edusuario"))->text();
+}
+
+QString SettingsPage::serverAddress() const
+{
+    return editor(QStringLiteral("edtURL"))->text();
+}
+
+QString SettingsPage::recordingsPath() const
+{
+    return editor(QStringLiteral("edPathGrava"))->text();
+}
+
+bool SettingsPage::loadStored(const QString &valueName, const QString &text)
+{
+    QLineEdit *ed = nullptr;
+    for (const EditorEntry &e : kEditors) {
+        if (valueName == QLatin1String(e.value))
+            ed = editor(QString::fromLatin1(e.editor));
+    }
+    if (!ed)
+        return false;
     if (ed->text() == text)
-        return;
+        return true;
     m_loading = true;
     ed->setText(text);
     m_loading = false;
     store(ed);
+    return true;
 }

@@ -20,15 +20,23 @@ public:
     // The database editors write to the per-user key on class 5.
     void setWindowsVersionClass(int versionClass) { m_versionClass = versionClass; }
 
-    // Start-up loading: puts text into the editor named objectName; when it
-    // differs from what the editor shows, the value is stored again as a
+    // Start-up loading: puts text into the editor that stores valueName; when
+    // it differs from what the editor shows, the value is stored again as a
     // change would. A failed write throws (and ends the start-up sequence).
-    void load(const QString &editorName, const QString &text);
+    // False when no editor of the page stores that value.
+    bool loadStored(const QString &valueName, const QString &text);
 
     // The optional TLS values as start-up read them; shown without storing.
     void loadTls(bool enabled, const QString &caFile);
 
     QLineEdit *editor(const QString &editorName) const;
+
+    // The three texts read while the program runs, so that an edit counts at
+    // once: the chat name (edusuario), the servers' address (edtURL) and the
+    // recordings folder (edPathGrava).
+    QString chatUser() const;
+    QString serverAddress() const;
+    QString recordingsPath() const;
     QCheckBox *cbIniciaWindows() const { return m_cbIniciaWindows; }
     QCheckBox *cbTLSBD() const { return m_cbTLSBD; }
 

@@ -116,7 +116,7 @@ void TestArchiveOptions::newSection()
     m_window = std::make_unique<QWidget>();
     m_path = new QLineEdit(m_dir.path(), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(m_path);
+    m_section->setPathSource([path = m_path] { return path->text(); });
     DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));

@@ -86,7 +86,7 @@ void TestArchivePage::init()
     m_window = std::make_unique<QWidget>();
     m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(m_path);
+    m_section->setPathSource([path = m_path] { return path->text(); });
     DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
@@ -175,12 +175,12 @@ void TestArchivePage::searchFillsGridAndCount()
 void TestArchivePage::connectionFailureThenSearch()
 {
     m_section->close();
-    m_section->setPassword(QStringLiteral("errada"));
+    m_section->configure({ .password = QStringLiteral("errada") });
     QVERIFY(!m_section->connectDatabase());
     search(7);
     QCOMPARE(m_messages.size(), 1); // access denied, through the error report
     QCOMPARE(child<QTableView>("DBGrid6")->model()->rowCount(), 0);
-    m_section->setPassword(QStringLiteral("vorlan"));
+    m_section->configure({ .password = QStringLiteral("vorlan") });
     m_messages.clear();
     search(0);
     QCOMPARE(m_messages, QStringList { QStringLiteral("Esta Desconectado") });

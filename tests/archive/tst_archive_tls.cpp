@@ -223,11 +223,11 @@ void TestArchiveTls::storedSwitch()
     QFETCH(bool, on);
     QWidget window;
     ArchiveSection section(&window);
-    section.setHost(QStringLiteral("127.0.0.1"));
-    section.setPort(m_plainPort);
-    section.setUser(QStringLiteral("vorlan"));
-    section.setPassword(QStringLiteral("vorlan"));
-    section.setDatabaseName(QStringLiteral("vorlan"));
+    section.configure({ .host = QStringLiteral("127.0.0.1"),
+                        .port = m_plainPort,
+                        .user = QStringLiteral("vorlan"),
+                        .password = QStringLiteral("vorlan"),
+                        .name = QStringLiteral("vorlan") });
     section.setTls(tlsbd, m_ca);
     QCOMPARE(section.tlsEnabled(), on);
     // The plain server is refused exactly when the switch is on.
@@ -240,11 +240,11 @@ void TestArchiveTls::startupLogLine()
 {
     QWidget window;
     ArchiveSection section(&window);
-    section.setHost(QStringLiteral("127.0.0.1"));
-    section.setPort(m_tlsPort);
-    section.setUser(QStringLiteral("vorlan"));
-    section.setPassword(QStringLiteral("errada"));
-    section.setDatabaseName(QStringLiteral("vorlan"));
+    section.configure({ .host = QStringLiteral("127.0.0.1"),
+                        .port = m_tlsPort,
+                        .user = QStringLiteral("vorlan"),
+                        .password = QStringLiteral("errada"),
+                        .name = QStringLiteral("vorlan") });
 
     // Off: the fixed line of today, whatever went wrong.
     QString line;
@@ -252,7 +252,7 @@ void TestArchiveTls::startupLogLine()
     QCOMPARE(line, RecordingsDb::connectErrorText());
 
     // On: the same line with the library's reason behind it.
-    section.setPassword(QStringLiteral("vorlan"));
+    section.configure({ .password = QStringLiteral("vorlan") });
     section.setTls(QStringLiteral("True"), m_otherCa);
     QVERIFY(!section.connectDatabase(&line));
     QVERIFY2(line.startsWith(RecordingsDb::connectErrorText() + QStringLiteral(" TLS/SSL")),

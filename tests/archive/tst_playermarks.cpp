@@ -72,7 +72,7 @@ void TestPlayerMarks::init()
     m_window = std::make_unique<QWidget>();
     auto *path = new QLineEdit(m_dir.filePath(QStringLiteral("gravacoes")), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(path);
+    m_section->setPathSource([path = path] { return path->text(); });
     DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));

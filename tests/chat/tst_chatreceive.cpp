@@ -50,7 +50,7 @@ private Q_SLOTS:
         m_window = new QWidget;
         m_section = new ChatSection(m_window, m_window);
         m_section->alert()->setSlideDuration(10);
-        m_section->setListenPort(0);
+        m_section->configure({ .listenPort = 0 });
         QVERIFY(m_section->activateServer());
         QVERIFY(m_section->server()->boundPort() != 0);
         m_agent = new QUdpSocket(m_window);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
         QWidget window;
         ChatSection other(&window);
-        other.setListenPort(holder.localPort());
+        other.configure({ .listenPort = holder.localPort() });
         QVERIFY(!other.activateServer());
     }
 };

@@ -95,7 +95,7 @@ private Q_SLOTS:
         auto *layout = new QVBoxLayout(m_window);
         layout->addWidget(m_section->panel());
         m_user = new QLineEdit(QStringLiteral("SUPERVISOR"), m_window);
-        m_section->setUserEditor(m_user);
+        m_section->setUserSource([user = m_user] { return user->text(); });
         m_section->chatPanel()->setSaveAsker([this](QWidget *) {
             m_asked << m_saveAnswer;
             return m_saveAnswer;

@@ -51,8 +51,8 @@ private Q_SLOTS:
         m_section = new ChatSection(&m_window, &m_window);
         m_section->alert()->setSlideDuration(10);
         m_user = new QLineEdit(QStringLiteral("SUPERVISOR"), &m_window);
-        m_section->setUserEditor(m_user);
-        m_section->setListenPort(0);
+        m_section->setUserSource([user = m_user] { return user->text(); });
+        m_section->configure({ .listenPort = 0 });
         QVERIFY(m_section->activateServer());
         connect(m_section, &ChatSection::logMessage, this,
                 [this](const QString &m) { m_logs << m; });

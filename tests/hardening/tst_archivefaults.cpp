@@ -76,7 +76,7 @@ void TestArchiveFaults::init()
     m_window = std::make_unique<QWidget>();
     auto *pathEditor = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
     m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathEditor(pathEditor);
+    m_section->setPathSource([path = pathEditor] { return path->text(); });
     DbFixture::aim(*m_section);
     QVERIFY(m_section->connectDatabase());
     m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));

@@ -54,7 +54,7 @@ void TestChatFlood::init()
     m_window = std::make_unique<QWidget>();
     m_section = new ChatSection(m_window.get(), m_window.get());
     m_section->alert()->setSlideDuration(10);
-    m_section->setListenPort(0);
+    m_section->configure({ .listenPort = 0 });
     QVERIFY(m_section->activateServer());
     m_port = m_section->server()->boundPort();
     m_received = 0;

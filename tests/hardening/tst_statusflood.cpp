@@ -116,7 +116,9 @@ void TestStatusFlood::floodThenValidReply()
     for (int server : { 1, 2 }) {
         const quint16 port = recorders[server - 1].serveStatus(perSecond, kFloodMs, burst);
         QVERIFY(port);
-        m_section->setStatusEndpoint(server, QStringLiteral("127.0.0.1"), port);
+        const StatusEndpoint endpoint { QStringLiteral("127.0.0.1"), port };
+        m_section->configure(server == 1 ? MonitorSettings { .status1 = endpoint }
+                                         : MonitorSettings { .status2 = endpoint });
     }
     const QList<QRect> rowsBefore = rowGeometries();
     m_section->timerStatus()->start();

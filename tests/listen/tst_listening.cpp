@@ -22,6 +22,7 @@ private Q_SLOTS:
     void cleanup();
 
     void startsDisconnected();
+    void panelOnlyShowsTheChannel();
     void listenAccepted_data();
     void listenAccepted();
     void listenRefusedWithoutCall_data();
@@ -70,11 +71,12 @@ void TestListening::init()
     m_section = new ListeningSection(m_window.get(), m_window.get());
     m_server1 = new FakeRecorder(m_window.get());
     m_server2 = new FakeRecorder(m_window.get());
-    m_section->setEditors(m_edusuario, m_edtURL);
-    m_section->setServerHost(1, QStringLiteral("127.0.0.1"));
-    m_section->setServerHost(2, QStringLiteral("127.0.0.1"));
-    m_section->setServerPort(1, m_server1->port());
-    m_section->setServerPort(2, m_server2->port());
+    m_section->setTextSources([user = m_edusuario] { return user->text(); },
+                              [address = m_edtURL] { return address->text(); });
+    m_section->configure({ .host1 = QStringLiteral("127.0.0.1"),
+                           .port1 = m_server1->port(),
+                           .host2 = QStringLiteral("127.0.0.1"),
+                           .port2 = m_server2->port() });
     m_section->setReplyTimeout(200);
     m_log.clear();
     connect(m_section, &ListeningSection::logMessage, this,
@@ -114,6 +116,22 @@ void TestListening::connectTo(int channel)
     QVERIFY(m_section->isConnected());
     server->received.clear();
     m_log.clear();
+}
+
+// The section keeps the connected channel itself: whatever the panel's
+// label shows, the stop request and the messages name the channel connected.
+void TestListening::panelOnlyShowsTheChannel()
+{
+    connectTo(5);
+    label("lbCanalConect")->setText(QStringLiteral("27"));
+
+    m_section->requestListen(8, QStringLiteral("Gravando"));
+    QCOMPARE(m_log, QStringList { QStringLiteral("Você já esta conectado ao 5") });
+    QSignalSpy done(m_section, &ListeningSection::requestFinished);
+    m_section->btDesconectaClick();
+    QVERIFY(done.wait(2000));
+    QCOMPARE(m_server1->received, QList<QByteArray> { "DesligaC5" });
+    QVERIFY(m_server2->received.isEmpty());
 }
 
 void TestListening::startsDisconnected()
@@ -217,7 +235,7 @@ void TestListening::silentOrUnreachableServer()
 {
     QFETCH(QString, host);
     QFETCH(bool, closedPort);
-    m_section->setServerHost(2, host);
+    m_section->configure({ .host2 = host });
     if (closedPort) {
         quint16 port = 0;
         {
@@ -225,7 +243,7 @@ void TestListening::silentOrUnreachableServer()
             QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
             port = probe.localPort();
         }
-        m_section->setServerPort(2, port);
+        m_section->configure({ .port2 = port });
     }
 
     listen(30);
@@ -251,8 +269,7 @@ void TestListening::serverNamedByHost()
     QFETCH(QString, host);
     if (!QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
         QSKIP("this machine's /etc/hosts does not name vm 127.0.0.1");
-    m_section->setServerHost(1, host);
-    m_section->setServerHost(2, host);
+    m_section->configure({ .host1 = host, .host2 = host });
     m_server2->answer = "ConectadoC3";
 
     listen(23);

@@ -66,10 +66,10 @@ void TestListenSim::init()
     m_window = std::make_unique<QWidget>();
     m_section = new ListeningSection(m_window.get(), m_window.get());
     m_section->setProgramDirectory(m_dir.path());
-    m_section->setServerHost(1, QStringLiteral("127.0.0.1"));
-    m_section->setServerHost(2, QStringLiteral("127.0.0.1"));
-    m_section->setServerPort(1, m_sim.listenPort(1));
-    m_section->setServerPort(2, m_sim.listenPort(2));
+    m_section->configure({ .host1 = QStringLiteral("127.0.0.1"),
+                           .port1 = m_sim.listenPort(1),
+                           .host2 = QStringLiteral("127.0.0.1"),
+                           .port2 = m_sim.listenPort(2) });
     m_section->setAudioPorts(m_audioPorts[0], m_audioPorts[1]);
     QVERIFY(m_section->activateAudio());
     m_log.clear();

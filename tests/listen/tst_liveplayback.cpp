@@ -304,8 +304,7 @@ void TestLivePlayback::simulatorCallIsHeardUntilDisconnected()
     auto *section = new ListeningSection(&window, &window);
     QDir(dir.path()).mkpath(QStringLiteral("audio"));
     section->setProgramDirectory(dir.path());
-    section->setServerHost(2, QStringLiteral("127.0.0.1"));
-    section->setServerPort(2, listenPort2);
+    section->configure({ .host2 = QStringLiteral("127.0.0.1"), .port2 = listenPort2 });
     section->setAudioPorts(audioPorts[0], audioPorts[1]);
     QVERIFY(section->activateAudio());
     QSignalSpy played(section->player(), &WavePlayer::clipStarted);

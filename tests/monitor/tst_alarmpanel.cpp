@@ -123,8 +123,7 @@ void TestAlarmPanel::checkBoxClicks()
 void TestAlarmPanel::loadingRunsNoClickHandler()
 {
     QSignalSpy log(m_section, &MonitorSection::logMessage);
-    m_section->loadHabTempoMax(true);
-    m_section->loadHabTempoOcioso(true);
+    m_section->configure({ .maxAlarm = true, .idleAlarm = true });
     QCOMPARE(log.count(), 0);
     QCOMPARE(stored(QStringLiteral("HabTempoMax")), QString());
     QVERIFY(m_section->idleAlarmChecked());
@@ -134,7 +133,7 @@ void TestAlarmPanel::loadingRunsNoClickHandler()
 
 void TestAlarmPanel::tempoMax()
 {
-    m_section->loadTempoMax(QStringLiteral("00:05:00"));
+    QVERIFY(m_panel->loadStored(QStringLiteral("TempoMax"), QStringLiteral("00:05:00")));
     QCOMPARE(stored(QStringLiteral("TempoMax")), QStringLiteral("00:05:00"));
     QCOMPARE(m_section->monitor()->maxCallTime(), 300);
 
@@ -150,7 +149,7 @@ void TestAlarmPanel::tempoMax()
     QCOMPARE(stored(QStringLiteral("TempoMax")), QStringLiteral("00:10:00"));
 
     // A text that is no time of day is stored, and the maximum stays.
-    m_section->loadTempoMax(QStringLiteral("99:00:00"));
+    QVERIFY(m_panel->loadStored(QStringLiteral("TempoMax"), QStringLiteral("99:00:00")));
     QCOMPARE(stored(QStringLiteral("TempoMax")), QStringLiteral("99:00:00"));
     QCOMPARE(m_section->monitor()->maxCallTime(), 600);
     edit->clear();
@@ -174,7 +173,7 @@ void TestAlarmPanel::idleTimersAtStartUp()
     for (int n = 1; n <= 40; ++n)
         QVERIFY(m_dm->tTempoOciosoC(n)->isActive());
     // Interval 0: the idle alarm never comes.
-    m_section->loadHabTempoOcioso(true);
+    m_section->configure({ .idleAlarm = true });
     QTest::qWait(50);
     QVERIFY(!m_dm->tOciosoC(1)->isActive());
 

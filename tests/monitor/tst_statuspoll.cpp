@@ -70,8 +70,9 @@ void TestStatusPoll::init()
     m_window = std::make_unique<QWidget>();
     m_dm = new TDM(m_window.get());
     m_section = new MonitorSection(m_dm, m_window.get(), m_window.get());
-    m_section->setStatusEndpoint(1, QStringLiteral("127.0.0.1"), m_sim.statusPort(1));
-    m_section->setStatusEndpoint(2, QStringLiteral("127.0.0.1"), m_sim.statusPort(2));
+    m_section->configure(
+        { .status1 = StatusEndpoint { QStringLiteral("127.0.0.1"), m_sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("127.0.0.1"), m_sim.statusPort(2) } });
     m_section->timerStatus()->start();
     m_section->timerStatus2()->start();
     m_section->tAtuaLabel()->start();
@@ -292,8 +293,9 @@ void TestStatusPoll::garbageKeepsPolling()
 
 void TestStatusPoll::unresolvableHost()
 {
-    m_section->setStatusEndpoint(1, QStringLiteral("no-such-host.invalid"), m_sim.statusPort(1));
-    m_section->setStatusEndpoint(2, QStringLiteral("127.0.0.1"), 0);
+    m_section->configure(
+        { .status1 = StatusEndpoint { QStringLiteral("no-such-host.invalid"), m_sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("127.0.0.1"), 0 } });
     QVERIFY(exchanges(1, 2, false));
     QVERIFY(exchanges(2, 2, false));
     QVERIFY(m_section->timerStatus()->isActive() || m_section->poller(1)->exchangeRunning());
@@ -301,8 +303,9 @@ void TestStatusPoll::unresolvableHost()
 
 void TestStatusPoll::hostName()
 {
-    m_section->setStatusEndpoint(1, QStringLiteral("vm"), m_sim.statusPort(1));
-    m_section->setStatusEndpoint(2, QStringLiteral("vm"), m_sim.statusPort(2));
+    m_section->configure(
+        { .status1 = StatusEndpoint { QStringLiteral("vm"), m_sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("vm"), m_sim.statusPort(2) } });
     m_sim.command(QStringLiteral("name 3 Pelo Nome"));
     m_sim.command(QStringLiteral("name 33 Pelo Nome 2"));
     QTRY_COMPARE(label(QStringLiteral("lbCanal3"))->text(), QStringLiteral("Pelo Nome"));

@@ -126,10 +126,15 @@ private Q_SLOTS:
     void loadStoresOnlyWhenDifferent()
     {
         SettingsPage page;
-        page.load(QStringLiteral("edtURL"), QStringLiteral("10.1.1.1"));
+        QVERIFY(page.loadStored(QStringLiteral("IPServidor"), QStringLiteral("10.1.1.1")));
+        QCOMPARE(page.editor(QStringLiteral("edtURL"))->text(), QStringLiteral("10.1.1.1"));
         QCOMPARE(SettingsStore().read(QStringLiteral("IPServidor")), QStringLiteral("10.1.1.1"));
         QFile::remove(m_main);
-        page.load(QStringLiteral("edtURL"), QStringLiteral("10.1.1.1")); // same text: no write
+        // same text: no write
+        QVERIFY(page.loadStored(QStringLiteral("IPServidor"), QStringLiteral("10.1.1.1")));
+        QVERIFY(!QFile::exists(m_main));
+        // The alarm values are shown on the page "Principal", not here.
+        QVERIFY(!page.loadStored(QStringLiteral("TempoMax"), QStringLiteral("00:05:00")));
         QVERIFY(!QFile::exists(m_main));
     }
 
@@ -138,7 +143,7 @@ private Q_SLOTS:
         SettingsPage page;
         page.setWindowsVersionClass(5);
         QVERIFY_THROWS_EXCEPTION(std::exception,
-                                 page.load(QStringLiteral("edHostBD"), QStringLiteral("db")));
+                                 page.loadStored(QStringLiteral("HostBD"), QStringLiteral("db")));
         QVERIFY(m_errors.isEmpty()); // the start-up sequence reports it, not the editor
     }
 

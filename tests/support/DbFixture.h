@@ -17,15 +17,23 @@ QString dir();
 int portIn(const QString &fixtureDir);
 int port();
 
-// Anything with the archive's connection setters (RecordingsDb,
-// ArchiveSection) aimed at the fixture's server.
+// Aims a connection at the fixture's server: RecordingsDb through its
+// setters, ArchiveSection through its settings slice.
 template<typename Connection> void aim(Connection &connection, const QString &database = kDatabase)
 {
-    connection.setHost(kHost);
-    connection.setPort(port());
-    connection.setUser(kUser);
-    connection.setPassword(kPassword);
-    connection.setDatabaseName(database);
+    if constexpr (requires { connection.setHost(kHost); }) {
+        connection.setHost(kHost);
+        connection.setPort(port());
+        connection.setUser(kUser);
+        connection.setPassword(kPassword);
+        connection.setDatabaseName(database);
+    } else {
+        connection.configure({ .host = kHost,
+                               .port = quint16(port()),
+                               .user = kUser,
+                               .password = kPassword,
+                               .name = database });
+    }
 }
 
 // A plain Qt SQL connection of that name to the fixture's server, not yet open.
