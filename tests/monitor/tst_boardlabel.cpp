@@ -1,10 +1,14 @@
 // The board's labels draw their text as a plain QLabel would, and a new
-// text, font or colour shows at the next paint.
+// text, font or colour shows at the next paint; the board's window is
+// painted at most once a frame, and nothing asked for is left unpainted.
 #include "monitor/BoardLabel.h"
+#include "monitor/FramePacer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTest>
 
 namespace {
@@ -22,6 +26,15 @@ QRect ink(const QImage &image)
     return box;
 }
 
+class PaintCount final : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
 QImage shot(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -36,6 +49,7 @@ private Q_SLOTS:
     void drawsLikeQLabel_data();
     void drawsLikeQLabel();
     void newTextFontAndColourShow();
+    void windowPaintedOnceAFrame();
 };
 
 void TestBoardLabel::drawsLikeQLabel_data()
@@ -117,6 +131,37 @@ void TestBoardLabel::newTextFontAndColourShow()
         }
     }
     QVERIFY(reddish);
+}
+
+void TestBoardLabel::windowPaintedOnceAFrame()
+{
+    PaintCount window;
+    window.resize(100, 40);
+    FramePacer pacer;
+    pacer.pace(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.paints > 0);
+    QTest::qWait(2 * FramePacer::kFrameMs); // past the frame of the first paint
+
+    // The first change after a quiet frame is painted at once.
+    const int before = window.paints;
+    QElapsedTimer frame;
+    frame.start();
+    window.update();
+    QCoreApplication::processEvents();
+    QCOMPARE(window.paints, before + 1);
+    // Changes in the passes that follow, within the frame, wait for its end
+    // and are painted together, once.
+    for (int pass = 0; pass < 5; ++pass) {
+        window.update();
+        QCoreApplication::processEvents();
+    }
+    if (frame.elapsed() < FramePacer::kFrameMs)
+        QCOMPARE(window.paints, before + 1);
+    QTRY_COMPARE(window.paints, before + 2);
+    QTest::qWait(3 * FramePacer::kFrameMs);
+    QCOMPARE(window.paints, before + 2);
 }
 
 QTEST_MAIN(TestBoardLabel)
