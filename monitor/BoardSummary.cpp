@@ -19,10 +19,13 @@ BoardSummary::Category BoardSummary::classify(const ChannelState &state, const I
     if (state.status == QLatin1String("Desabilitado"))
         return Category::Desabilitado;
     if (state.status == QLatin1String("Gravando")) {
-        const auto duration = TimeText::parseTimeOfDay(state.duration);
-        if (inputs.maxAlarm && duration && *duration >= inputs.maxCallTime
-            && state.lamp != Lamp::Panel)
-            return Category::TempoExcedido;
+        // The duration is read only when it can matter: this runs for every
+        // record of every poll.
+        if (inputs.maxAlarm && state.lamp != Lamp::Panel) {
+            const auto duration = TimeText::parseTimeOfDay(state.duration);
+            if (duration && *duration >= inputs.maxCallTime)
+                return Category::TempoExcedido;
+        }
         return Category::EmLigacao;
     }
     if (state.status == QLatin1String("Aguardando") && inputs.idleBlinking)

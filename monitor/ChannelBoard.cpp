@@ -1,6 +1,7 @@
 #include "monitor/ChannelBoard.h"
 
 #include "monitor/ChannelRow.h"
+#include "monitor/FramePacer.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@ QWidget *makeHeader(QWidget *parent)
 
 ChannelBoard::ChannelBoard(QWidget *parent)
     : QWidget(parent)
+    , m_pacer(new FramePacer(this))
 {
     setObjectName(QStringLiteral("ChannelBoard"));
     setAccessibleDescription(objectName());
@@ -55,4 +57,10 @@ ChannelBoard::ChannelBoard(QWidget *parent)
                                              margins.right() + frame, margins.bottom());
         grid->addWidget(header, 0, column);
     }
+}
+
+void ChannelBoard::showEvent(QShowEvent *event)
+{
+    m_pacer->pace(window());
+    QWidget::showEvent(event);
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 class ChannelRow;
+class FramePacer;
 
 // The 40 rows in four columns of ten under the header "Nº Nome Status Tempo".
 class ChannelBoard final : public QWidget
@@ -22,6 +23,11 @@ public:
 Q_SIGNALS:
     void rowDoubleClicked(int channel);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Paints the window the board is shown in once a frame at most.
+    FramePacer *m_pacer;
     std::array<ChannelRow *, kChannels> m_rows {};
 };

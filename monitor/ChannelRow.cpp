@@ -1,5 +1,7 @@
 #include "monitor/ChannelRow.h"
 
+#include "monitor/BoardLabel.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,10 +10,9 @@
 namespace {
 QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
     // The name is the recorder's text: never read as markup (an <img> in it
     // would be loaded from whatever path it names).
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new BoardLabel(text, parent);
     if (!name.isEmpty()) {
         label->setObjectName(name);
         label->setAccessibleDescription(name);
@@ -49,6 +50,10 @@ ChannelRow::ChannelRow(int channel, QWidget *parent)
     // Marks the status labels for the colouring tick.
     m_status->setProperty("tag", 3);
     addColumns(new QHBoxLayout(this), m_number, m_name, m_status, m_duration);
+    // Fixed in both directions, a label whose text changes asks no new
+    // layout of the row: the status and the duration change every second.
+    for (QLabel *label : { m_number, m_status, m_duration })
+        label->setFixedHeight(label->sizeHint().height());
 }
 
 void ChannelRow::addColumns(QHBoxLayout *layout, QLabel *number, QLabel *name, QLabel *status,

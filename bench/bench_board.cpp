@@ -1,0 +1,186 @@
+// Benchmark of the board's own cost (not a test): the CPU time and resident
+// memory of the monitor's window against the simulator, busy (40 channels in
+// calls, both alarms on, every lamp blinking, both polls running) and idle
+// (no calls, alarms off, both polls running), offscreen. The CPU time is the
+// process's own (getrusage), so the load of other processes on the machine
+// does not count; only the simulator's work is outside it.
+// Run: bench_board [seconds] [busy|idle|both]
+#include "tests/support/SimPeer.h"
+#include "monitor/BoardSummary.h"
+#include "monitor/ChannelMonitor.h"
+#include "monitor/MonitorSection.h"
+#include "monitor/StatusPoller.h"
+#include "monitor/TDM.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+
+namespace {
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return double(line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong())
+                / 1024.0;
+    }
+    return -1;
+}
+
+struct Phase
+{
+    double cpuShare = 0; // % of one core
+    double cpuPerExchangeUs = 0; // all the process's CPU time over the exchanges
+    int exchanges = 0;
+    int paints = 0;
+};
+
+// Counts the paint events the board's widgets receive.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+Phase measure(MonitorSection &section, PaintCounter &painter, int seconds)
+{
+    int exchanges = 0;
+    QList<QMetaObject::Connection> connections;
+    for (int server : { 1, 2 }) {
+        connections.append(QObject::connect(section.poller(server), &StatusPoller::exchangeFinished,
+                                            [&exchanges] { ++exchanges; }));
+    }
+    painter.paints = 0;
+    const double before = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    spin(seconds * 1000);
+    const double cpu = cpuSeconds() - before;
+    for (const auto &c : connections)
+        QObject::disconnect(c);
+    Phase phase;
+    phase.cpuShare = 100.0 * cpu / (double(wall.elapsed()) / 1000.0);
+    phase.exchanges = exchanges;
+    phase.cpuPerExchangeUs = exchanges ? cpu * 1e6 / exchanges : 0;
+    phase.paints = painter.paints;
+    return phase;
+}
+
+void print(const char *name, const Phase &phase, int seconds, double goal)
+{
+    std::printf("%s board, %d s: CPU %.2f %% of one core (goal < %.1f %%), %d exchanges, "
+                "%.0f us of CPU per exchange, %.1f paints/s\n",
+                name, seconds, phase.cpuShare, goal, phase.exchanges, phase.cpuPerExchangeUs,
+                double(phase.paints) / seconds);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
+    const bool idle = mode == "idle" || mode == "both";
+    const bool busy = mode == "busy" || mode == "both";
+
+    SimPeer sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "vorlan-sim did not start\n");
+        return 1;
+    }
+    // The board as the main window holds it: the rows, the alarm controls
+    // and the summary line that follows them.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    TDM dm;
+    MonitorSection section(&dm, &window);
+    layout->addWidget(section.board());
+    layout->addWidget(section.alarmPanel());
+    auto *resumo = new QLabel(&window);
+    resumo->setObjectName(QStringLiteral("lbResumo"));
+    resumo->setTextFormat(Qt::PlainText);
+    layout->addWidget(resumo);
+    QObject::connect(section.summary(), &BoardSummary::changed, resumo,
+                     [&] { resumo->setText(section.summary()->text()); });
+    window.resize(960, 520);
+    window.show();
+    PaintCounter painter;
+    for (QWidget *w : section.board()->findChildren<QWidget *>())
+        w->installEventFilter(&painter);
+
+    section.configure(
+        { .status1 = StatusEndpoint { QStringLiteral("127.0.0.1"), sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("127.0.0.1"), sim.statusPort(2) } });
+    // As a start-up with a one-minute idle time and a one-second maximum.
+    section.alarms()->loadTempoMax(QStringLiteral("00:00:01"));
+    section.alarms()->loadTempoOcioso(QStringLiteral("1"));
+    for (int n = 1; n <= TDM::kChannels; ++n)
+        section.setIdleInterval(n, 60000);
+    section.setMaxCallTime(1);
+    section.startIdleTimers();
+    section.timerStatus()->start();
+    section.timerStatus2()->start();
+    section.tAtuaLabel()->start();
+
+    std::printf("load average at start: ");
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("%s", loadavg.readLine().constData());
+
+    if (idle) {
+        section.configure({ .maxAlarm = false, .idleAlarm = false });
+        sim.command(QStringLiteral("hangup all"));
+        spin(2000);
+        const Phase phase = measure(section, painter, seconds);
+        print("idle", phase, seconds, 0.5);
+    }
+    if (busy) {
+        section.configure({ .maxAlarm = true, .idleAlarm = true });
+        sim.command(QStringLiteral("call all"));
+        spin(2500); // every call past its maximum, every lamp blinking red
+        const Phase phase = measure(section, painter, seconds);
+        print("busy", phase, seconds, 1.0);
+        int blinking = 0;
+        for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+            blinking += section.monitor()->channel(n).lamp != Lamp::Panel;
+        std::printf("busy board: %d of 40 lamps blinking; %s\n", blinking,
+                    qPrintable(resumo->text()));
+    }
+    std::printf("resident memory: %.1f MB now, %.1f MB peak (goal < 60 MB)\n", statusMiB("VmRSS:"),
+                statusMiB("VmHWM:"));
+    return 0;
+}
