@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Channels.h"
+
 #include <QWidget>
 #include <array>
 
@@ -12,7 +14,6 @@ class ChannelBoard final : public QWidget
     Q_DISABLE_COPY_MOVE(ChannelBoard)
 
 public:
-    static constexpr int kChannels = 40;
     static constexpr int kRowsPerColumn = 10;
 
     explicit ChannelBoard(QWidget *parent = nullptr);
@@ -23,5 +24,5 @@ Q_SIGNALS:
     void rowDoubleClicked(int channel);
 
 private:
-    std::array<ChannelRow *, kChannels> m_rows {};
+    std::array<ChannelRow *, Channels::kCount> m_rows {};
 };
