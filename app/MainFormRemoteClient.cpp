@@ -95,9 +95,10 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     connect(m_monitor, &MonitorSection::logMessage, m_log, &EventLog::add);
     connect(m_listening, &ListeningSection::logMessage, m_log, &EventLog::add);
     connect(m_chat, &ChatSection::logMessage, m_log, &EventLog::add);
-    connect(m_monitor, &MonitorSection::listeningEnded, this, [this](int channel) {
-        m_listening->ShowListeningState(QString::number(channel), false);
-    });
+    // Called while the status record is applied, not through a signal, so
+    // that a failure here ends the reply's application as a plain error.
+    m_monitor->setListeningEnd(
+        [this](int channel) { m_listening->ShowListeningState(QString::number(channel), false); });
     connect(m_monitor, &MonitorSection::rowDoubleClicked, this, [this](int channel) {
         ErrorReport::guarded(
             [&] { m_listening->requestListen(channel, m_monitor->statusText(channel)); });

@@ -6,6 +6,7 @@
 // does not count; only the simulator's work is outside it.
 // Run: bench_board [seconds] [busy|idle|both]
 #include "tests/support/SimPeer.h"
+#include "core/Channels.h"
 #include "monitor/BoardSummary.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/MonitorSection.h"
@@ -148,7 +149,7 @@ int main(int argc, char *argv[])
     // As a start-up with a one-minute idle time and a one-second maximum.
     section.alarms()->loadTempoMax(QStringLiteral("00:00:01"));
     section.alarms()->loadTempoOcioso(QStringLiteral("1"));
-    for (int n = 1; n <= TDM::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         section.setIdleInterval(n, 60000);
     section.setMaxCallTime(1);
     section.startIdleTimers();
@@ -175,7 +176,7 @@ int main(int argc, char *argv[])
         const Phase phase = measure(section, painter, seconds);
         print("busy", phase, seconds, 1.0);
         int blinking = 0;
-        for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+        for (int n = 1; n <= Channels::kCount; ++n)
             blinking += section.monitor()->channel(n).lamp != Lamp::Panel;
         std::printf("busy board: %d of 40 lamps blinking; %s\n", blinking,
                     qPrintable(resumo->text()));

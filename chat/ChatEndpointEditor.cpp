@@ -17,7 +17,7 @@ ChatEndpointEditor::ChatEndpointEditor(QWidget *parent)
     , m_edIPChat(named(new QLineEdit(this), "edIPChat"))
     , m_edPortaChat(named(new QLineEdit(this), "edPortaChat"))
 {
-    for (int n = 1; n <= ChatProtocol::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_cbCanal->addItem(ChatProtocol::channelItem(n));
     m_cbCanal->setCurrentIndex(-1);
     m_cbCanal->setMaxVisibleItems(20);

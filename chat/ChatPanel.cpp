@@ -69,7 +69,7 @@ ChatPanel::ChatPanel(QWidget *parent)
     // always shows what "Salvar" writes.
     m_mChat->setMaximumBlockCount(int(ChatTranscript::kMaxLines));
     m_mChat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int n = 1; n <= ChatProtocol::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_cbSelecCanal->addItem(ChatProtocol::channelItem(n));
     m_cbSelecCanal->setCurrentIndex(-1);
     m_cbSelecCanal->setMaxVisibleItems(20);

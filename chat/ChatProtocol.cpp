@@ -8,7 +8,7 @@ namespace ChatProtocol {
 
 int callChannel(const QByteArray &payload)
 {
-    for (int n = 1; n <= kChannels; ++n) {
+    for (int n = 1; n <= Channels::kCount; ++n) {
         if (payload == callPayload(n))
             return n;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Channels.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,6 @@
 // Windows-1252 bytes with no framing.
 namespace ChatProtocol {
 
-inline constexpr int kChannels = 40;
 // Larger datagrams are not chat traffic and are dropped unread.
 inline constexpr qsizetype kMaxDatagram = 8192;
 

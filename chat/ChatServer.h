@@ -6,7 +6,8 @@
 class QUdpSocket;
 
 // Receives the agents' datagrams on every local IPv4 address. It lives on
-// the UI thread and drains the socket on readyRead, so each payload reaches
+// the UI thread and drains the socket on readyRead (see DatagramDrain), so
+// each payload reaches
 // the handler whole and in order of arrival.
 class ChatServer final : public QObject
 {
@@ -14,9 +15,6 @@ class ChatServer final : public QObject
     Q_DISABLE_COPY_MOVE(ChatServer)
 
 public:
-    // The longest one readyRead keeps the event loop.
-    static constexpr int kDrainSliceMs = 10;
-
     explicit ChatServer(QObject *parent = nullptr);
 
     void setPort(quint16 port) { m_port = port; }

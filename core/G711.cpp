@@ -60,4 +60,23 @@ void decodeUlaw(const quint8 *codes, qsizetype count, qint16 *out)
         out[i] = kUlaw[codes[i]];
 }
 
+quint8 linearToAlaw(qint16 sample)
+{
+    int value = sample >> 3; // 13-bit magnitude
+    int mask = 0xD5;
+    if (value < 0) {
+        mask = 0x55;
+        value = -value - 1;
+    }
+    static constexpr int kSegmentEnds[8] = { 0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF };
+    int segment = 0;
+    while (segment < 8 && value > kSegmentEnds[segment])
+        ++segment;
+    if (segment >= 8)
+        return quint8(0x7F ^ mask);
+    int code = segment << 4;
+    code |= segment < 2 ? (value >> 1) & 0x0F : (value >> segment) & 0x0F;
+    return quint8(code ^ mask);
+}
+
 } // namespace G711

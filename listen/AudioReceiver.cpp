@@ -1,8 +1,8 @@
 #include "listen/AudioReceiver.h"
 
+#include "core/DatagramDrain.h"
 #include "listen/AudioFileLocation.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QUdpSocket>
@@ -68,31 +68,14 @@ bool AudioReceiver::isActive(int server) const
 
 void AudioReceiver::drain(QUdpSocket *socket)
 {
-    // A flood arrives faster than clips can be stored: one pass takes what
-    // fits in its time slice and leaves the rest to the next readyRead, so
-    // the window keeps answering. Every pass reads at least once: the socket
-    // notifies again only after a read, so a pass that read nothing would
-    // leave the listener deaf for good.
-    QElapsedTimer slice;
-    slice.start();
-    do {
-        const qint64 size = socket->pendingDatagramSize();
-        if (size < 0) {
-            socket->readDatagram(nullptr, 0); // nothing there; re-arms the socket
-            break;
-        }
-        if (size > kMaxDatagram) {
-            socket->readDatagram(nullptr, 0); // discard it
-            Q_EMIT datagramDropped();
-            continue;
-        }
-        QByteArray payload(size, Qt::Uninitialized);
-        if (socket->readDatagram(payload.data(), size) != size || !store(payload)) {
-            Q_EMIT datagramDropped();
-            continue;
-        }
-        Q_EMIT clipWritten(m_filePath, payload);
-    } while (socket->hasPendingDatagrams() && !slice.hasExpired(kDrainSliceMs));
+    DatagramDrain::drain(socket, kMaxDatagram,
+                         [this](DatagramDrain::Outcome outcome, const QByteArray &payload) {
+                             if (outcome != DatagramDrain::Outcome::Received || !store(payload)) {
+                                 Q_EMIT datagramDropped();
+                                 return;
+                             }
+                             Q_EMIT clipWritten(m_filePath, payload);
+                         });
 }
 
 bool AudioReceiver::store(const QByteArray &payload)

@@ -1,5 +1,6 @@
 #include "listen/ListeningSection.h"
 
+#include "core/Channels.h"
 #include "core/TimeText.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ConnectionPanel.h"
@@ -14,16 +15,6 @@
 #include <utility>
 
 namespace {
-
-int serverOf(int channel)
-{
-    return channel <= 20 ? 1 : 2;
-}
-
-int serverChannel(int channel)
-{
-    return channel <= 20 ? channel : channel - 20;
-}
 
 QString textOf(const ListeningSection::TextSource &source)
 {
@@ -131,7 +122,7 @@ void ListeningSection::ShowListeningState(const QString &channel, bool connected
 
 void ListeningSection::requestListen(int channel, const QString &statusText)
 {
-    if (channel < 1 || channel > 40)
+    if (channel < 1 || channel > Channels::kCount)
         return;
     if (m_pending != Pending::None) {
         if (m_queued.kind == Pending::None)
@@ -153,7 +144,8 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
     }
     m_pending = Pending::Listen;
     m_pendingChannel = channel;
-    sendRequest(serverOf(channel), "ChamaCanal" + QByteArray::number(serverChannel(channel)));
+    sendRequest(Channels::serverOf(channel),
+                "ChamaCanal" + QByteArray::number(Channels::serverChannel(channel)));
 }
 
 void ListeningSection::btDesconectaClick()
@@ -176,10 +168,8 @@ void ListeningSection::btDesconectaClick()
     }
     m_pending = Pending::Stop;
     m_pendingChannel = channel;
-    if (channel <= 20)
-        sendRequest(1, "DesligaC" + QByteArray::number(channel));
-    else
-        sendRequest(2, "DesligaC" + QByteArray::number(channel - 20));
+    sendRequest(Channels::serverOf(channel),
+                "DesligaC" + QByteArray::number(Channels::serverChannel(channel)));
 }
 
 void ListeningSection::sendRequest(int server, const QByteArray &message)
@@ -215,7 +205,7 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
     } else {
         Q_EMIT logMessage(QStringLiteral("Servidor não responde."));
     }
-    if (ok && reply == "DesligadoC" + QByteArray::number(serverChannel(channel))) {
+    if (ok && reply == "DesligadoC" + QByteArray::number(Channels::serverChannel(channel))) {
         Q_EMIT logMessage(
             QStringLiteral("Não há nenhuma ligação corrente no Canal %1").arg(number));
         m_state.connected = false;

@@ -40,7 +40,7 @@ BoardSummary::BoardSummary(ChannelMonitor *monitor, QObject *parent)
     m_categories.fill(Category::Livre);
     if (!monitor)
         return;
-    for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         channelChanged(n);
     connect(monitor, &ChannelMonitor::channelChanged, this, &BoardSummary::channelChanged);
 }

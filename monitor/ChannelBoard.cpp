@@ -41,13 +41,13 @@ ChannelBoard::ChannelBoard(QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(1);
-    for (int n = 1; n <= kChannels; ++n) {
+    for (int n = 1; n <= Channels::kCount; ++n) {
         auto *row = new ChannelRow(n, this);
         m_rows.at(n - 1) = row;
         grid->addWidget(row, 1 + (n - 1) % kRowsPerColumn, (n - 1) / kRowsPerColumn);
         connect(row, &ChannelRow::doubleClicked, this, &ChannelBoard::rowDoubleClicked);
     }
-    const int columns = kChannels / kRowsPerColumn;
+    const int columns = Channels::kCount / kRowsPerColumn;
     for (int column = 0; column < columns; ++column) {
         QWidget *header = makeHeader(this);
         // The rows' frame insets their columns; the titles move in as far.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Channels.h"
+
 #include <QWidget>
 #include <array>
 
@@ -13,7 +15,6 @@ class ChannelBoard final : public QWidget
     Q_DISABLE_COPY_MOVE(ChannelBoard)
 
 public:
-    static constexpr int kChannels = 40;
     static constexpr int kRowsPerColumn = 10;
 
     explicit ChannelBoard(QWidget *parent = nullptr);
@@ -29,5 +30,5 @@ protected:
 private:
     // Paints the window the board is shown in once a frame at most.
     FramePacer *m_pacer;
-    std::array<ChannelRow *, kChannels> m_rows {};
+    std::array<ChannelRow *, Channels::kCount> m_rows {};
 };

@@ -31,8 +31,8 @@ ChannelMonitor::ChannelMonitor(TDM *dm, QObject *parent)
 
 void ChannelMonitor::applyReply(int server, const QByteArray &reply)
 {
-    const int first = server == 1 ? 1 : kRecordsPerServer + 1;
-    for (int k = 1; k <= kRecordsPerServer; ++k) {
+    const int first = Channels::firstOf(server);
+    for (int k = 1; k <= Channels::kPerServer; ++k) {
         try {
             applyRecord(first + k - 1, StatusRecord::fromReply(reply, k));
         } catch (const std::exception &e) {
@@ -52,6 +52,8 @@ void ChannelMonitor::applyRecord(int n, const StatusRecord &record)
     if (s.listeningSeen && record.listening == kNao) {
         s.listeningSeen = false;
         Q_EMIT channelChanged(n);
+        if (m_listeningEnd)
+            m_listeningEnd(n);
         Q_EMIT listeningEnded(n);
         Q_EMIT logMessage(QStringLiteral("Desconectado do canal %1.").arg(n));
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Channels.h"
 #include "monitor/ChannelState.h"
 
 #include <QObject>
 #include <array>
+#include <functional>
 
 class TDM;
 struct StatusRecord;
@@ -17,13 +19,17 @@ class ChannelMonitor final : public QObject
     Q_DISABLE_COPY_MOVE(ChannelMonitor)
 
 public:
-    static constexpr int kChannels = 40;
-    static constexpr int kRecordsPerServer = 20;
-
     explicit ChannelMonitor(TDM *dm, QObject *parent = nullptr);
 
     const ChannelState &channel(int channel) const { return m_channels.at(channel - 1); }
     TDM *dm() const { return m_dm; }
+
+    // Ends the live listening when a server reports that a channel is no
+    // longer listened to. It runs while the record is applied, before
+    // listeningEnded: a failure it throws leaves the reply's later records
+    // unapplied. Signals carry no failures, so this is a plain call.
+    using ListeningEnd = std::function<void(int channel)>;
+    void setListeningEnd(ListeningEnd end) { m_listeningEnd = std::move(end); }
 
     // Records 1..20 of a server's reply, in order. A failure while one is
     // applied leaves the later ones unapplied and is kept silent.
@@ -54,7 +60,8 @@ private:
     void setLamp(int channel, Lamp lamp);
 
     TDM *m_dm;
-    std::array<ChannelState, kChannels> m_channels;
+    ListeningEnd m_listeningEnd;
+    std::array<ChannelState, Channels::kCount> m_channels;
     bool m_maxAlarm = false;
     bool m_idleAlarm = false;
     int m_maxCallTime = 0;

@@ -39,7 +39,7 @@ bool DailyTally::rollOver()
 
 void DailyTally::observe(int channel, bool inCall)
 {
-    if (channel < 1 || channel > kChannels)
+    if (channel < 1 || channel > Channels::kCount)
         return;
     rollOver();
     QDateTime &start = m_callStart[channel - 1];
@@ -107,12 +107,12 @@ bool DailyTally::restore(const QByteArray &document, QString *why)
     }
     const QDate day = QDate::fromString(root.value(QStringLiteral("dia")).toString(), Qt::ISODate);
     const QJsonArray channels = root.value(QStringLiteral("canais")).toArray();
-    if (!day.isValid() || channels.size() != kChannels) {
+    if (!day.isValid() || channels.size() != Channels::kCount) {
         *why = QStringLiteral("conteúdo inválido");
         return false;
     }
-    std::array<Figures, kChannels> figures {};
-    for (int i = 0; i < kChannels; ++i) {
+    std::array<Figures, Channels::kCount> figures {};
+    for (int i = 0; i < Channels::kCount; ++i) {
         const QJsonArray entry = channels.at(i).toArray();
         auto number = [&](int k) {
             const QJsonValue v = entry.at(k);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Channels.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -19,7 +21,6 @@ class DailyTally final : public QObject
     Q_DISABLE_COPY_MOVE(DailyTally)
 
 public:
-    static constexpr int kChannels = 40;
     using Clock = std::function<QDateTime()>;
 
     struct Figures
@@ -67,7 +68,7 @@ private:
 
     Clock m_clock;
     QDate m_day;
-    std::array<Figures, kChannels> m_figures {};
-    std::array<QDateTime, kChannels> m_callStart {};
+    std::array<Figures, Channels::kCount> m_figures {};
+    std::array<QDateTime, Channels::kCount> m_callStart {};
     bool m_dirty = false;
 };

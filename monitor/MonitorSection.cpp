@@ -120,8 +120,13 @@ void MonitorSection::setMaxCallTime(int seconds)
 
 void MonitorSection::startIdleTimers()
 {
-    for (int n = 1; n <= TDM::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_dm->tTempoOciosoC(n)->start();
+}
+
+void MonitorSection::setListeningEnd(std::function<void(int channel)> end)
+{
+    m_monitor->setListeningEnd(std::move(end));
 }
 
 void MonitorSection::setCallMark(int channel, const QColor &colour)
@@ -138,7 +143,7 @@ void MonitorSection::shutdown()
 
 void MonitorSection::TAtuaLabelTimer()
 {
-    for (int n = 1; n <= ChannelBoard::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_board->row(n)->colourStatus();
 }
 
@@ -148,7 +153,7 @@ void MonitorSection::showTally(int channel)
         m_board->row(channel)->setToolTip(m_tally->text(channel));
         return;
     }
-    for (int n = 1; n <= ChannelBoard::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_board->row(n)->setToolTip(m_tally->text(n));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class AlarmPanel;
 class BoardSummary;
@@ -42,6 +43,9 @@ public:
     void startIdleTimers();
 
     void setCallMark(int channel, const QColor &colour);
+
+    // See ChannelMonitor::setListeningEnd.
+    void setListeningEnd(std::function<void(int channel)> end);
 
     // Deactivates UdpStatus and stops TimerStatus, as the window's destruction does.
     void shutdown();

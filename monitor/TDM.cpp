@@ -6,7 +6,7 @@ TDM::TDM(QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
-    for (int n = 1; n <= kChannels; ++n) {
+    for (int n = 1; n <= Channels::kCount; ++n) {
         const QString number = QString::number(n);
         auto make = [&](const QString &prefix, int interval, void (TDM::*tick)(int)) {
             auto *timer = new ChannelTimer(prefix + number, interval, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Channels.h"
+
 #include <QObject>
 #include <array>
 
@@ -14,8 +16,6 @@ class TDM final : public QObject
     Q_DISABLE_COPY_MOVE(TDM)
 
 public:
-    static constexpr int kChannels = 40;
-
     explicit TDM(QObject *parent = nullptr);
 
     // channel is 1..40.
@@ -31,8 +31,8 @@ Q_SIGNALS:
     void tEstouroCTimer(int channel);
 
 private:
-    std::array<ChannelTimer *, kChannels> m_tCanal {};
-    std::array<ChannelTimer *, kChannels> m_tTempoOcioso {};
-    std::array<ChannelTimer *, kChannels> m_tOcioso {};
-    std::array<ChannelTimer *, kChannels> m_tEstouro {};
+    std::array<ChannelTimer *, Channels::kCount> m_tCanal {};
+    std::array<ChannelTimer *, Channels::kCount> m_tTempoOcioso {};
+    std::array<ChannelTimer *, Channels::kCount> m_tOcioso {};
+    std::array<ChannelTimer *, Channels::kCount> m_tEstouro {};
 };

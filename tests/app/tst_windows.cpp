@@ -257,7 +257,7 @@ private Q_SLOTS:
             if (label->width() < widest(label, { text }))
                 cut << text;
         }
-        for (int n = 1; n <= ChannelBoard::kChannels; ++n) {
+        for (int n = 1; n <= Channels::kCount; ++n) {
             ChannelRow *row = board->row(n);
             QLabel *number = nullptr;
             for (QLabel *label : row->findChildren<QLabel *>()) {

@@ -38,7 +38,7 @@ int expectedCallChannel(const QByteArray &payload)
             return 0;
         value = value * 10 + (c - '0');
     }
-    return value <= ChatProtocol::kChannels ? value : 0;
+    return value <= Channels::kCount ? value : 0;
 }
 
 void checkTexts(const QByteArray &payload)

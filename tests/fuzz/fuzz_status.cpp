@@ -30,7 +30,7 @@ constexpr qsizetype kMaxReplies = 4;
 const QByteArray kNao("N\xC3O", 3);
 
 TDM *dm = nullptr;
-std::array<ChannelRow *, ChannelMonitor::kChannels + 1> rows {};
+std::array<ChannelRow *, Channels::kCount + 1> rows {};
 
 // Every input starts and ends with every timer at rest except the always
 // running maximum-time blink: the same start each time, and no timer left
@@ -41,7 +41,7 @@ struct TimersAtRest
     ~TimersAtRest() { stopAll(); }
     static void stopAll()
     {
-        for (int n = 1; n <= TDM::kChannels; ++n) {
+        for (int n = 1; n <= Channels::kCount; ++n) {
             dm->tCanal(n)->stop();
             dm->tTempoOciosoC(n)->stop();
             dm->tOciosoC(n)->stop();
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(argc, argv);
     dm = new TDM;
-    for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         rows[size_t(n)] = new ChannelRow(n);
     // The rows loaded the fonts; only an orderly end of the application
     // gives the font configuration back, which the leak check would report.
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QObject::connect(&monitor, &ChannelMonitor::listeningEnded,
                      [&ended](int n) { ended.push_back(n); });
 
-    std::array<bool, ChannelMonitor::kChannels + 1> listening {};
+    std::array<bool, Channels::kCount + 1> listening {};
     const QByteArray input
         = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     const QList<QByteArray> chunks = input.split('\0');
@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const quint8 control = chunk.isEmpty() ? 0 : quint8(chunk.at(0));
         const QByteArray reply = chunk.mid(1);
         const int server = (control & 1) ? 2 : 1;
-        const int first = server == 1 ? 1 : ChannelMonitor::kRecordsPerServer + 1;
-        const int last = first + ChannelMonitor::kRecordsPerServer - 1;
+        const int first = server == 1 ? 1 : Channels::kPerServer + 1;
+        const int last = first + Channels::kPerServer - 1;
         monitor.setMaxAlarmEnabled(control & 2);
         monitor.setIdleAlarmEnabled(control & 4);
         // Split once: splitting the whole reply again for every record
@@ -146,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QList<QByteArray> records = reply.split(kRecordSeparator);
         checkSplitter(reply, records);
 
-        std::array<ChannelState, ChannelMonitor::kChannels + 1> before;
-        for (int n = 1; n <= ChannelMonitor::kChannels; ++n)
+        std::array<ChannelState, Channels::kCount + 1> before;
+        for (int n = 1; n <= Channels::kCount; ++n)
             before[n] = monitor.channel(n);
         changed.clear();
         ended.clear();
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(n >= first && n <= last);
 
         std::vector<int> expectedEnded;
-        for (int k = 1; k <= ChannelMonitor::kRecordsPerServer; ++k) {
+        for (int k = 1; k <= Channels::kPerServer; ++k) {
             const int n = first + k - 1;
             const QByteArray record = expectedField(reply, records, k);
             const QList<QByteArray> fields = record.split('|');
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
         FUZZ_CHECK(ended == expectedEnded);
-        for (int n = 1; n <= ChannelMonitor::kChannels; ++n) {
+        for (int n = 1; n <= Channels::kCount; ++n) {
             if (n >= first && n <= last)
                 continue;
             const ChannelState &s = monitor.channel(n);

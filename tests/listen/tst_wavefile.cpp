@@ -210,7 +210,7 @@ void TestWaveFile::simulatorStreamDecodes()
 {
     // The simulator's encoder is the inverse of our decoder on every code...
     for (int code = 0; code < 256; ++code)
-        QCOMPARE(int(AudioTone::linearToAlaw(G711::alawToLinear(quint8(code)))), code);
+        QCOMPARE(int(G711::linearToAlaw(G711::alawToLinear(quint8(code)))), code);
     // ...and its clips are the wave files the recorder sends.
     const auto clip = WaveFile::parse(AudioTone::waveClip(23, 0, 1600));
     QVERIFY(clip);

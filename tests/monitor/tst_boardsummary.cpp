@@ -46,7 +46,7 @@ void TestBoardSummary::init()
 {
     m_dm = new TDM;
     // Ticks are driven by hand below; the timers' own ticks would race them.
-    for (int n = 1; n <= TDM::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_dm->tEstouroC(n)->stop();
     m_monitor = new ChannelMonitor(m_dm);
     m_summary = new BoardSummary(m_monitor);

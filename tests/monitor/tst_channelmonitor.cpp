@@ -55,7 +55,7 @@ void TestChannelMonitor::init()
 {
     m_dm = new TDM;
     // The handlers are driven by hand; the always-on blink timer would interfere.
-    for (int n = 1; n <= TDM::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         m_dm->tEstouroC(n)->stop();
     m_monitor = new ChannelMonitor(m_dm);
 }
@@ -203,10 +203,13 @@ void TestChannelMonitor::errorSkipsLaterRecords()
 {
     // A failure while record 3 is applied (here in the end of listening)
     // leaves records 4.. of the reply unapplied, silently.
-    connect(m_monitor, &ChannelMonitor::listeningEnded, this, [](int channel) {
+    QList<int> endedChannels;
+    m_monitor->setListeningEnd([&endedChannels](int channel) {
+        endedChannels << channel;
         if (channel == 3)
             throw std::runtime_error("listening panel failed");
     });
+    QSignalSpy endSignals(m_monitor, &ChannelMonitor::listeningEnded);
     QByteArray seen;
     QByteArray ended;
     for (int k = 1; k <= 20; ++k) {
@@ -219,6 +222,9 @@ void TestChannelMonitor::errorSkipsLaterRecords()
     QCOMPARE(m_monitor->channel(3).name, QStringLiteral("B3"));
     QCOMPARE(m_monitor->channel(4).name, QStringLiteral("A4"));
     QCOMPARE(m_monitor->channel(20).name, QStringLiteral("A20"));
+    QCOMPARE(endedChannels, QList<int>({ 1, 2, 3 }));
+    // The failed end is not announced; the ones before it are.
+    QCOMPARE(endSignals.count(), 2);
 }
 
 void TestChannelMonitor::durationText()

@@ -191,7 +191,7 @@ void TestDailyTally::damagedOrForeignFile()
     file.load(); // a FIFO must not block here
     QCOMPARE(log.size(), 1);
     QVERIFY(log.at(0).at(0).toString().startsWith(QStringLiteral("Contagem do dia ignorada")));
-    for (int n = 1; n <= DailyTally::kChannels; ++n)
+    for (int n = 1; n <= Channels::kCount; ++n)
         QCOMPARE(tally.figures(n), DailyTally::Figures {});
     // The next write replaces it with a sound file of our own.
     tally.observe(1, true);

@@ -1,4 +1,4 @@
-#include "app/VorlanError.h"
+#include "core/VorlanError.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupSettings.h"
 

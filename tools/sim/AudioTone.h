@@ -8,8 +8,6 @@ namespace AudioTone {
 
 constexpr int kSampleRate = 8000;
 
-quint8 linearToAlaw(qint16 sample);
-
 // A complete wave file of sampleCount samples of channel's tone, starting at
 // sample firstSample of the call (so consecutive clips join up).
 QByteArray waveClip(int channel, qint64 firstSample, int sampleCount);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <functional>
+
+class QUdpSocket;
+
+// The read pass of a UDP listener, run on readyRead. A flood arrives faster
+// than datagrams can be handled: a pass takes what fits in the time budget
+// and leaves the rest to the next readyRead (the socket stays readable), so
+// the window keeps answering. The passes of every listener run in the same
+// pass of the event loop share one budget, so floods on every port at once
+// stall the window no longer than one flood does.
+//
+// Every pass reads at least once: the socket turns its read notification
+// off before readyRead and only a read turns it on again, so a pass that
+// read nothing would leave the listener deaf for good.
+namespace DatagramDrain {
+
+// The budget one pass of the event loop gives all read passes together.
+inline constexpr int kBudgetMs = 10;
+
+enum class Outcome {
+    Received, // payload holds the whole datagram
+    TooLarge, // over maxSize: discarded unread, payload empty
+    Unreadable, // the read failed, payload empty
+};
+
+using Handler = std::function<void(Outcome outcome, const QByteArray &payload)>;
+
+// Reads the socket's pending datagrams, each up to maxSize bytes, until none
+// is left or the shared budget is spent; at least one read is always made.
+void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle);
+
+} // namespace DatagramDrain
