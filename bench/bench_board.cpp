@@ -7,6 +7,7 @@
 // Run: bench_board [seconds] [busy|idle|both]
 #include "tests/support/SimPeer.h"
 #include "core/Channels.h"
+#include "monitor/AlarmPanel.h"
 #include "monitor/BoardSummary.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/MonitorSection.h"
