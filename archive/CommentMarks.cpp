@@ -9,8 +9,9 @@
 CommentMarks::CommentMarks(QPlainTextEdit *editor, QObject *parent)
     : QObject(parent)
     , m_editor(editor)
+    , m_viewport(editor->viewport())
 {
-    m_editor->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void CommentMarks::insert(qint64 milliseconds)
@@ -22,7 +23,7 @@ void CommentMarks::insert(qint64 milliseconds)
 
 bool CommentMarks::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == m_viewport) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QTextCursor cursor = m_editor->cursorForPosition(mouse->position().toPoint());
         // Marks never span lines: the block holding the click is enough.

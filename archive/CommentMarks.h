@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QPlainTextEdit;
+class QWidget;
 
 // Time marks in a recording's comment editor: inserts the mark of a moment
 // at the cursor, and turns a double-click on a mark into a request to seek
@@ -27,4 +28,7 @@ protected:
 
 private:
     QPlainTextEdit *m_editor;
+    // Kept apart: the filter also sees the viewport's events while the editor
+    // is being destroyed, when the editor can no longer be asked for it.
+    QWidget *m_viewport;
 };
