@@ -24,9 +24,11 @@ bool ask(QWidget *parent, const QString &question)
 {
     if (asker())
         return asker()(question);
-    return QMessageBox::question(parent, ApplicationTitle::text(), question,
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    // The question may quote a file name the user chose: never read it as markup.
+    QMessageBox box(QMessageBox::Question, ApplicationTitle::text(), question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace Confirmation

@@ -130,18 +130,26 @@ private Q_SLOTS:
         ErrorReport::setPresenter({});
     }
 
+    void confirmationCarriesTheApplicationTitle_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::newRow("exit") << QStringLiteral("Deseja realmente finalizar o aplicativo?");
+        QTest::newRow("file name with markup")
+            << QStringLiteral("O arquivo /tmp/<img src=/dev/zero>.txt já existe.");
+    }
+
     void confirmationCarriesTheApplicationTitle()
     {
+        QFETCH(QString, question);
         Confirmation::setAsker({});
         bool answer = true;
         const bool seen = onModalBox(
-            [&] {
-                answer = Confirmation::ask(
-                    nullptr, QStringLiteral("Deseja realmente finalizar o aplicativo?"));
-            },
-            [](QMessageBox *box) {
+            [&] { answer = Confirmation::ask(nullptr, question); },
+            [&](QMessageBox *box) {
                 QCOMPARE(box->windowTitle(), QStringLiteral("Vorlan Client - Versão 2.0"));
                 QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+                QCOMPARE(box->text(), question);
+                QCOMPARE(box->textFormat(), Qt::PlainText);
             },
             QMessageBox::No);
         QVERIFY(seen);
