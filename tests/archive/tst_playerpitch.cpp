@@ -1,6 +1,5 @@
 #include "archive/RecordingPlayback.h"
-#include "tests/listen/MonitorRecorder.h"
-#include "tests/listen/PrivateSoundServer.h"
+#include "tests/listen/SinkCapture.h"
 #include "tests/listen/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -41,14 +40,7 @@ void TestPlayerPitch::initTestCase()
     if (!m_server.start(&why))
         QSKIP(qPrintable(QStringLiteral("no private sound server: ") + why));
     m_clock.start();
-    // Resumed only once the recorder listens, the null sink runs at the
-    // recorder's short latency instead of rendering its idle 2 s ahead.
-    QVERIFY(m_server.suspendSink(true));
-    QVERIFY(m_recorder.start(m_server.monitorSource(), m_server.server()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.hasRecordingStream(), 5000);
-    QVERIFY(m_server.suspendSink(false));
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() >= 800, 5000);
-    m_recorder.markSteady();
+    QVERIFY(captureSink(m_server, m_recorder));
 }
 
 void TestPlayerPitch::cleanupTestCase()

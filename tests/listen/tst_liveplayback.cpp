@@ -1,8 +1,7 @@
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
-#include "tests/listen/MonitorRecorder.h"
-#include "tests/listen/PrivateSoundServer.h"
+#include "tests/listen/SinkCapture.h"
 #include "tests/listen/ToneTrack.h"
 #include "tests/support/Ports.h"
 #include "tests/support/SimPeer.h"
@@ -73,14 +72,7 @@ void TestLivePlayback::initTestCase()
     if (!m_server.start(&why))
         QSKIP(qPrintable(QStringLiteral("no private sound server: ") + why));
     m_clock.start();
-    // Resumed only once the recorder listens, the null sink runs at the
-    // recorder's short latency instead of rendering its idle 2 s ahead.
-    QVERIFY(m_server.suspendSink(true));
-    QVERIFY(m_recorder.start(m_server.monitorSource(), m_server.server()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.hasRecordingStream(), 5000);
-    QVERIFY(m_server.suspendSink(false));
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() >= 800, 5000);
-    m_recorder.markSteady();
+    QVERIFY(captureSink(m_server, m_recorder));
 }
 
 void TestLivePlayback::cleanupTestCase()

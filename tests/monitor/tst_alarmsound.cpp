@@ -1,7 +1,6 @@
 #include "listen/WavePlayer.h"
 #include "monitor/AlarmSound.h"
-#include "tests/listen/MonitorRecorder.h"
-#include "tests/listen/PrivateSoundServer.h"
+#include "tests/listen/SinkCapture.h"
 #include "tests/listen/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -51,12 +50,7 @@ void TestAlarmSound::initTestCase()
     if (!m_noServer.isEmpty())
         return;
     m_clock.start();
-    QVERIFY(m_server.suspendSink(true));
-    QVERIFY(m_recorder.start(m_server.monitorSource(), m_server.server()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server.hasRecordingStream(), 5000);
-    QVERIFY(m_server.suspendSink(false));
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.sampleCount() >= 800, 5000);
-    m_recorder.markSteady();
+    QVERIFY(captureSink(m_server, m_recorder));
 }
 
 void TestAlarmSound::cleanupTestCase()
