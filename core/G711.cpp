@@ -1,6 +1,7 @@
 #include "core/G711.h"
 
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -77,6 +78,24 @@ quint8 linearToAlaw(qint16 sample)
     int code = segment << 4;
     code |= segment < 2 ? (value >> 1) & 0x0F : (value >> segment) & 0x0F;
     return quint8(code ^ mask);
+}
+
+quint8 linearToMulaw(qint16 sample)
+{
+    constexpr int kBias = 0x84;
+    constexpr int kClip = 32635; // kClip + kBias still fits in 15 bits
+    int magnitude = sample;
+    int sign = 0;
+    if (magnitude < 0) {
+        sign = 0x80;
+        magnitude = -magnitude;
+    }
+    magnitude = qMin(magnitude, kClip) + kBias;
+    // The segment is the highest set bit above the seven that the bias
+    // guarantees; the four bits below it are the step within the segment.
+    const int segment = int(std::bit_width(unsigned(magnitude) >> 7)) - 1;
+    const int step = (magnitude >> (segment + 3)) & 0x0F;
+    return quint8(~(sign | (segment << 4) | step));
 }
 
 } // namespace G711
