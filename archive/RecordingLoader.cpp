@@ -5,7 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <new>
+#include <exception>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -98,8 +98,10 @@ LoadedRecording load(const QString &path, int peakColumns)
         result.status = readRegularFile(path, &bytes);
         if (result.status == Status::Decoded)
             result = decode(bytes, peakColumns);
-    } catch (const std::bad_alloc &) {
-        // Too large for the memory left: the media player may still stream it.
+    } catch (const std::exception &) {
+        // Too large for the memory left, or otherwise beyond the decoder: the
+        // media player may still stream it. This runs on a pool thread, so a
+        // failure must end here rather than in the window's result handler.
         result = {};
         result.status = Status::Foreign;
     }

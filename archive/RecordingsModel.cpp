@@ -2,6 +2,7 @@
 
 #include "archive/ColumnLookup.h"
 #include "archive/ResultStream.h"
+#include "core/ErrorReport.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
 
@@ -195,11 +196,22 @@ void RecordingsModel::announceNewRows()
 
 void RecordingsModel::fetchMore(const QModelIndex &parent)
 {
-    if (!canFetchMore(parent))
+    if (parent.isValid())
+        return;
+    try {
+        readMore();
+    } catch (const std::exception &e) {
+        Q_EMIT readFailed(ErrorReport::textOf(e));
+    }
+}
+
+void RecordingsModel::readMore()
+{
+    if (!canFetchMore())
         return;
     try {
         readChunk(ChunkRows);
-    } catch (const VorlanError &) {
+    } catch (...) {
         announceNewRows(); // the rows that came before the failure stay
         throw;
     }
@@ -215,9 +227,9 @@ void RecordingsModel::readSlice()
     try {
         while (!m_atEnd && clock.elapsed() < SliceMs)
             readChunk(64);
-    } catch (const VorlanError &e) {
+    } catch (const std::exception &e) {
         announceNewRows();
-        Q_EMIT readFailed(e.message());
+        Q_EMIT readFailed(ErrorReport::textOf(e));
         return;
     }
     announceNewRows();
@@ -284,15 +296,15 @@ QSqlRecord RecordingsModel::record() const
 void RecordingsModel::fetchAllRows()
 {
     while (canFetchMore())
-        fetchMore();
+        readMore();
 }
 
 void RecordingsModel::finishReading()
 {
     try {
         fetchAllRows();
-    } catch (const VorlanError &e) {
-        Q_EMIT readFailed(e.message());
+    } catch (const std::exception &e) {
+        Q_EMIT readFailed(ErrorReport::textOf(e));
     }
 }
 

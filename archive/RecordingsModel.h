@@ -31,7 +31,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex &parent = {}) const override;
+    // What views call from their own event handlers (a scroll to the end, a
+    // layout): a failure is told through readFailed(), never thrown.
     void fetchMore(const QModelIndex &parent = {}) override;
+    // The next rows now, for callers of our own. Throws VorlanError when the
+    // read fails; the rows read so far stay.
+    void readMore();
 
     // Open means a search has produced a result list (possibly empty).
     bool isOpen() const;
@@ -64,7 +69,8 @@ public:
     QString displayText(int row, int column) const;
 
 Q_SIGNALS:
-    // A slice read on the event loop failed; the list keeps what it had.
+    // A read on the event loop or for a view failed; the list keeps what it
+    // had.
     void readFailed(const QString &message);
 
 private:

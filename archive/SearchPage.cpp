@@ -178,7 +178,7 @@ void SearchPage::buildWidgets()
     connect(m_model, &RecordingsModel::readFailed, this,
             [](const QString &message) { ErrorReport::show(message); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &SearchPage::showCurrentComment);
+            ErrorReport::guardedSlot(this, &SearchPage::showCurrentComment));
     m_marks = new CommentMarks(m_coment, this);
     connect(m_marks, &CommentMarks::seekRequested, this, [this](qint64 ms) {
         if (m_openPlayer)
@@ -370,7 +370,8 @@ void SearchPage::DBGrid6DblClick()
         form->setAttribute(Qt::WA_DeleteOnClose);
         m_openPlayer = form;
         m_playedId = m_model->value(row, QStringLiteral("id"));
-        connect(form, &TPlay2Form::markRequested, this, &SearchPage::markPlayedRecording);
+        connect(form, &TPlay2Form::markRequested, this,
+                ErrorReport::guardedSlot(this, &SearchPage::markPlayedRecording));
         PlayerDetails details;
         details.file = RecordingLocation::fileNamePart(location);
         auto text = [&](const char *name) {
@@ -464,7 +465,7 @@ void SearchPage::Button2Click()
         int again = 0;
         for (int r = 0; r <= row + 256; ++r) {
             while (r >= m_model->rowCount() && m_model->canFetchMore())
-                m_model->fetchMore();
+                m_model->readMore();
             if (r >= m_model->rowCount())
                 break;
             if (m_model->value(r, QStringLiteral("id")).toLongLong() == id) {

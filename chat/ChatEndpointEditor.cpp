@@ -28,12 +28,13 @@ ChatEndpointEditor::ChatEndpointEditor(QWidget *parent)
     form->addRow(QStringLiteral("IP Chat"), m_edIPChat);
     form->addRow(QStringLiteral("Porta Chat"), m_edPortaChat);
 
+    using ErrorReport::guardedSlot;
     connect(m_cbCanal, &QComboBox::activated, this,
-            [this] { ErrorReport::guarded([this] { cbCanalChange(); }); });
+            guardedSlot(this, &ChatEndpointEditor::cbCanalChange));
     connect(m_edIPChat, &QLineEdit::textChanged, this,
-            [this] { ErrorReport::guarded([this] { edIPChatChange(); }); });
+            guardedSlot(this, &ChatEndpointEditor::edIPChatChange));
     connect(m_edPortaChat, &QLineEdit::textChanged, this,
-            [this] { ErrorReport::guarded([this] { edPortaChatChange(); }); });
+            guardedSlot(this, &ChatEndpointEditor::edPortaChatChange));
 }
 
 void ChatEndpointEditor::cbCanalChange()

@@ -100,15 +100,11 @@ ChatPanel::ChatPanel(QWidget *parent)
     });
     connect(m_transcript, &ChatTranscript::cleared, m_mChat, &QPlainTextEdit::clear);
 
-    auto guard = [this](void (ChatPanel::*handler)()) {
-        return [this, handler] {
-            ErrorReport::guarded([this, handler] { (this->*handler)(); });
-        };
-    };
-    connect(m_btSend, &QPushButton::clicked, this, guard(&ChatPanel::btSendClick));
-    connect(m_btFim, &QPushButton::clicked, this, guard(&ChatPanel::btFimClick));
-    connect(m_btSave, &QPushButton::clicked, this, guard(&ChatPanel::btSaveClick));
-    connect(m_btClear, &QPushButton::clicked, this, guard(&ChatPanel::btClearClick));
+    using ErrorReport::guardedSlot;
+    connect(m_btSend, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btSendClick));
+    connect(m_btFim, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btFimClick));
+    connect(m_btSave, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btSaveClick));
+    connect(m_btClear, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btClearClick));
 }
 
 void ChatPanel::btSendClick()

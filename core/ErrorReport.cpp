@@ -37,12 +37,17 @@ bool guarded(const std::function<void()> &body)
     try {
         body();
         return true;
-    } catch (const VorlanError &e) {
-        show(e.message());
     } catch (const std::exception &e) {
-        show(QString::fromLocal8Bit(e.what()));
+        show(textOf(e));
     }
     return false;
+}
+
+QString textOf(const std::exception &failure)
+{
+    if (const auto *own = dynamic_cast<const VorlanError *>(&failure))
+        return own->message();
+    return QString::fromLocal8Bit(failure.what());
 }
 
 } // namespace ErrorReport

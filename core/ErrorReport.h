@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <concepts>
+#include <exception>
 #include <functional>
 
 // The one place where failures that no handler catches end up: the failure's
@@ -36,5 +37,18 @@ void show(const QString &message, Severity severity = Severity::Error);
 // Runs a handler body; a VorlanError or any std::exception it throws is shown
 // and swallowed. Returns false when the body failed.
 bool guarded(const std::function<void()> &body);
+
+// A connect() target that runs object's handler through guarded(): Qt's
+// signals must never carry an exception back into the event loop.
+template<typename Object, typename... Args>
+auto guardedSlot(Object *object, void (Object::*handler)(Args...))
+{
+    return [object, handler](Args... args) {
+        guarded([&] { (object->*handler)(args...); });
+    };
+}
+
+// The text a failure is shown with: a VorlanError's message, else what().
+QString textOf(const std::exception &failure);
 
 } // namespace ErrorReport
