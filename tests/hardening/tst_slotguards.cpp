@@ -1,16 +1,27 @@
 // Failures raised inside handlers that Qt calls (signals, a view's own
 // event handlers) are shown by the general error report and end there: the
 // window goes on. Driven through the widgets, on the archive tests' private
-// database server with a database of our own.
+// database server with a database of our own, and on a settings store that
+// refuses every write.
+#include "app/EventLog.h"
+#include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "monitor/AlarmPanel.h"
+#include "monitor/MonitorSection.h"
+#include "monitor/TDM.h"
+#include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
+#include "tests/support/DemoStore.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,6 +52,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void gridScrolledAfterConnectionLoss();
+    void settingsWritersOnRefusingStore();
 
 private:
     template<typename W> W *child(const char *name)
@@ -174,6 +186,78 @@ void TestSlotGuards::gridScrolledAfterConnectionLoss()
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
     QCOMPARE(child<QPlainTextEdit>("MComent")->toPlainText(), QStringLiteral("obs 7"));
+}
+
+void TestSlotGuards::settingsWritersOnRefusingStore()
+{
+    m_window.reset(); // this test runs the whole main window instead
+    const QString store = m_settingsDir.filePath(QStringLiteral("VorlanNH/config.ini"));
+    QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main, store);
+    DemoStore().write();
+    TDM dm;
+    TMainFormRemoteClient window(&dm);
+    QCOMPARE(window.FormCreate(), 16);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(m_messages, QStringList());
+
+    // A folder where the store should be: no write can succeed, not even
+    // as root.
+    QVERIFY(QFile::remove(store) && QDir().mkpath(store));
+    SettingsPage *page = window.settingsPage();
+    auto *channel = page->findChild<QComboBox *>(QStringLiteral("cbCanal"));
+    auto *chatAddress = page->findChild<QLineEdit *>(QStringLiteral("edIPChat"));
+    QVERIFY(channel && chatAddress);
+    const std::pair<const char *, std::function<void()>> writers[] = {
+        { "edtURL",
+          [&] {
+              QTest::keyClicks(page->editor(QStringLiteral("edtURL")), QStringLiteral("X"));
+          } },
+        { "cbSomAlarme",
+          [&] {
+              QTest::mouseClick(page->cbSomAlarme(), Qt::LeftButton);
+          } },
+        { "cbTLSBD",
+          [&] {
+              QTest::mouseClick(page->cbTLSBD(), Qt::LeftButton);
+          } },
+        // Its click area is the box and caption, not the whole stretched row.
+        { "cbHabTempoMax",
+          [&] {
+              window.monitor()->alarms()->cbHabTempoMax()->click();
+          } },
+        { "cbCanal",
+          [&] {
+              channel->setCurrentIndex(2);
+              Q_EMIT channel->activated(2);
+          } },
+        { "edIPChat",
+          [&] {
+              QTest::keyClicks(chatAddress, QStringLiteral("1"));
+          } },
+    };
+    for (const auto &[name, write] : writers) {
+        m_messages.clear();
+        m_severities.clear();
+        write();
+        QVERIFY2(m_messages.size() == 1, name);
+        QCOMPARE(m_severities.first(), ErrorReport::Severity::Error);
+        QVERIFY2(m_messages.first().startsWith(QStringLiteral("Failed to")),
+                 qPrintable(m_messages.first()));
+    }
+
+    // The window goes on, and stores again once the store can be written.
+    m_messages.clear();
+    auto *log = window.findChild<EventLog *>(QStringLiteral("Memo1"));
+    QVERIFY(log);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btClear")), Qt::LeftButton);
+    QCOMPARE(log->messages().constLast(), QStringLiteral("Limpando janela do Chat."));
+    QVERIFY(QDir(store).removeRecursively());
+    DemoStore().write();
+    QTest::keyClicks(page->editor(QStringLiteral("edtURL")), QStringLiteral("Y"));
+    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(SettingsStore().read(QStringLiteral("IPServidor")), QStringLiteral("127.0.0.1XY"));
 }
 
 QTEST_MAIN(TestSlotGuards)
