@@ -68,8 +68,9 @@ public:
     const Rules &rules() const { return m_rules; }
 
     // One request at a time: false, nothing sent and done dropped, while one
-    // is running. Without endOnSocketError a failure may run done before
-    // request returns.
+    // is running. A failed send to an address literal may run done before
+    // request returns: any such failure, or with endOnSocketError only one
+    // the socket reported.
     bool request(const QString &host, int port, const QByteArray &message, Done done);
     bool isRunning() const { return m_running; }
 
