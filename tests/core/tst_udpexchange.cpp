@@ -16,18 +16,20 @@ enum class Taking { Poll, Control };
 // How the peer answers each datagram.
 enum class Answering { Silent, AtOnce, AfterTheWait, FromAnotherPort };
 
+// The waits are longer than the callers' so that a loaded machine still
+// answers within them; only the silent cases wait them out.
 UdpExchange::Rules rulesFor(Taking taking)
 {
     if (taking == Taking::Poll)
-        return { .waitMs = 100, .maxReply = 8192 };
-    return { .waitMs = 200,
+        return { .waitMs = 250, .maxReply = 8192 };
+    return { .waitMs = 400,
              .maxReply = 8192,
              .truncateOversized = true,
              .acceptEmpty = true,
              .endOnSocketError = true };
 }
 
-constexpr int kLateMs = 400;
+constexpr int kLateMs = 700; // past either wait
 
 // Records what it is sent and answers each datagram once.
 class Peer final : public QObject
