@@ -6,8 +6,7 @@
 #include <functional>
 
 class HostLookup;
-class QHostAddress;
-class QUdpSocket;
+class UdpExchange;
 
 // Sends datagrams to the agents from one socket kept from the first send to
 // shutdown. Host names are resolved without blocking the UI thread, within
@@ -28,13 +27,10 @@ public:
     // send at a time: a new one ends a lookup still waiting as failed.
     void send(const QString &host, int port, const QByteArray &payload, Done done);
 
-    HostLookup *lookup() const { return m_lookup; }
+    HostLookup *lookup() const;
 
     void close();
 
 private:
-    QString sendTo(const QHostAddress &address, int port, const QByteArray &payload);
-
-    HostLookup *m_lookup;
-    QUdpSocket *m_socket = nullptr;
+    UdpExchange *m_exchange;
 };

@@ -39,23 +39,30 @@ void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle)
 {
     openBudget();
     do {
-        const qint64 size = socket->pendingDatagramSize();
-        if (size < 0) {
-            socket->readDatagram(nullptr, 0); // nothing there; re-arms the socket
+        if (!readOne(socket, maxSize, handle))
             break;
-        }
-        if (size > maxSize) {
-            socket->readDatagram(nullptr, 0); // discard it
-            handle(Outcome::TooLarge, {});
-            continue;
-        }
-        QByteArray payload(size, Qt::Uninitialized);
-        if (socket->readDatagram(payload.data(), size) != size) {
-            handle(Outcome::Unreadable, {});
-            continue;
-        }
-        handle(Outcome::Received, payload);
     } while (socket->hasPendingDatagrams() && budgetLeft());
+}
+
+bool readOne(QUdpSocket *socket, qint64 maxSize, const Handler &handle)
+{
+    const qint64 size = socket->pendingDatagramSize();
+    if (size < 0) {
+        socket->readDatagram(nullptr, 0); // nothing there; re-arms the socket
+        return false;
+    }
+    if (size > maxSize) {
+        socket->readDatagram(nullptr, 0); // discard it
+        handle(Outcome::TooLarge, {});
+        return true;
+    }
+    QByteArray payload(size, Qt::Uninitialized);
+    if (socket->readDatagram(payload.data(), size) != size) {
+        handle(Outcome::Unreadable, {});
+        return true;
+    }
+    handle(Outcome::Received, payload);
+    return true;
 }
 
 } // namespace DatagramDrain

@@ -33,4 +33,9 @@ using Handler = std::function<void(Outcome outcome, const QByteArray &payload)>;
 // is left or the shared budget is spent; at least one read is always made.
 void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle);
 
+// One read of the pass: the first pending datagram, up to maxSize bytes, for
+// an exchange that takes one reply and closes its socket. False when nothing
+// was pending (the socket is re-armed all the same).
+bool readOne(QUdpSocket *socket, qint64 maxSize, const Handler &handle);
+
 } // namespace DatagramDrain

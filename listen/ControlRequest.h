@@ -4,10 +4,7 @@
 #include <QObject>
 #include <QString>
 
-class HostLookup;
-class QHostAddress;
-class QTimer;
-class QUdpSocket;
+class UdpExchange;
 
 // One listening-control exchange with a recorder server: the server's host
 // is looked up, then a socket on a port chosen by the system sends one
@@ -20,18 +17,19 @@ class ControlRequest final : public QObject
     Q_DISABLE_COPY_MOVE(ControlRequest)
 
 public:
+    explicit ControlRequest(QObject *parent = nullptr);
+
     // A listen reply over the LAN takes a few milliseconds; the status poll
     // waits 100 ms. 500 ms leaves room for a busy server while a silent one is
     // still reported quickly.
     static constexpr int kDefaultTimeoutMs = 500;
+    // A longer reply is cut to this; an empty one is a reply too.
     static constexpr int kMaxReply = 8192;
 
-    explicit ControlRequest(QObject *parent = nullptr);
-
     void setTimeout(int milliseconds);
-    int timeout() const { return m_timeoutMs; }
+    int timeout() const;
 
-    bool isPending() const { return m_pending; }
+    bool isPending() const;
 
     // Starts an exchange; one at a time (false, nothing sent, while one is pending).
     bool send(const QString &host, quint16 port, const QByteArray &message);
@@ -42,15 +40,5 @@ Q_SIGNALS:
     void finished(bool ok, const QByteArray &reply);
 
 private:
-    void sendTo(const QHostAddress &address);
-    void readReply();
-    void finish(bool ok, const QByteArray &reply);
-
-    QTimer *m_timer;
-    HostLookup *m_lookup;
-    QUdpSocket *m_socket = nullptr;
-    QByteArray m_message;
-    quint16 m_port = 0;
-    int m_timeoutMs = kDefaultTimeoutMs;
-    bool m_pending = false;
+    UdpExchange *m_exchange;
 };

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
-class HostLookup;
 class QTimer;
-class QUdpSocket;
+class UdpExchange;
 
 // One recorder server's status poll. Each tick stops the poll timer, sends
 // "STATUS" from a fresh local port and takes the first datagram that
@@ -21,15 +19,17 @@ class StatusPoller final : public QObject
     Q_DISABLE_COPY_MOVE(StatusPoller)
 
 public:
+    StatusPoller(const QString &timerName, int interval, QObject *parent = nullptr);
+
+    // The wait bounds the name lookup and the reply together; a longer or an
+    // empty reply is no reply.
     static constexpr int kReplyWaitMs = 100;
     static constexpr qint64 kMaxReplyBytes = 8192;
-
-    StatusPoller(const QString &timerName, int interval, QObject *parent = nullptr);
 
     QTimer *timer() const { return m_timer; }
     void setEndpoint(const QString &host, quint16 port);
     void setReplyWait(int milliseconds);
-    bool exchangeRunning() const { return m_socket != nullptr || m_resolving; }
+    bool exchangeRunning() const;
 
     // From the reply's arrival in the socket to the rows showing it, for
     // the last reply (diagnostics and the benchmark).
@@ -46,17 +46,12 @@ Q_SIGNALS:
 
 private:
     void tick();
-    void send(const QHostAddress &address);
-    void readReply();
     void finish(bool replied);
 
     QTimer *m_timer;
-    QTimer *m_wait;
-    HostLookup *m_lookup;
-    QUdpSocket *m_socket = nullptr;
+    UdpExchange *m_exchange;
     QString m_host;
     quint16 m_port = 0;
-    bool m_resolving = false;
     bool m_shutDown = false;
     qint64 m_lastReplyHandlingNs = 0;
 };
