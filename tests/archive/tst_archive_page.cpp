@@ -8,6 +8,7 @@
 #include "archive/WaveRepair.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
 
 #include <QAudioOutput>
@@ -54,68 +55,23 @@ private Q_SLOTS:
     void gridColumnsShowWholeValues();
 
 private:
-    template<typename W> W *child(const char *name)
-    {
-        return m_section->page()->findChild<W *>(QLatin1String(name));
-    }
-    void search(int kind, const QString &value = {});
-    void selectId(int id);
+    template<typename W> W *child(const char *name) { return m_archive.child<W>(name); }
+    void search(int kind, const QString &value = {}) { m_archive.search(kind, value); }
+    void selectId(int id) { m_archive.selectId(id); }
 
-    std::unique_ptr<QWidget> m_window;
-    QLineEdit *m_path = nullptr;
-    ArchiveSection *m_section = nullptr;
-    QStringList m_messages;
+    ArchivePage m_archive;
     QTemporaryDir m_settingsDir;
-    QList<ErrorReport::Severity> m_severities;
 };
 
 void TestArchivePage::init()
 {
-    // A search remembers its inputs in the settings: never the user's own.
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
-    m_messages.clear();
-    m_severities.clear();
-    ErrorReport::setPresenter([this](const QString &m, ErrorReport::Severity severity) {
-        m_messages << m;
-        m_severities << severity;
-    });
-    // The player reads its remembered volume and speed from here.
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
-    m_window = std::make_unique<QWidget>();
-    m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
-    m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathSource([path = m_path] { return path->text(); });
-    DbFixture::aim(*m_section);
-    QVERIFY(m_section->connectDatabase());
-    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
+    m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
 }
 
 void TestArchivePage::cleanup()
 {
-    m_window.reset();
-    ErrorReport::setPresenter({});
-}
-
-void TestArchivePage::search(int kind, const QString &value)
-{
-    child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
-    child<QLineEdit>("edVariavel")->setText(value);
-    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
-}
-
-void TestArchivePage::selectId(int id)
-{
-    RecordingsModel *model = m_section->searchPage()->model();
-    model->fetchAllRows();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->value(r, QStringLiteral("id")).toInt() == id) {
-            m_section->searchPage()->setCurrentRow(r);
-            return;
-        }
-    }
-    QFAIL("id not in the list");
+    m_archive.end();
 }
 
 void TestArchivePage::namesAndStart()
@@ -142,9 +98,9 @@ void TestArchivePage::namesAndStart()
 void TestArchivePage::searchFillsGridAndCount()
 {
     search(-1);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
     search(7);
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_archive.messages.size(), 1);
     auto *grid = child<QTableView>("DBGrid6");
     QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("11"));
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -163,7 +119,7 @@ void TestArchivePage::searchFillsGridAndCount()
 
     // Kind 2 with an empty time box: error report, grid empty.
     search(2);
-    QCOMPARE(m_messages.size(), 2);
+    QCOMPARE(m_archive.messages.size(), 2);
     QCOMPARE(grid->model()->rowCount(), 0);
     QCOMPARE(child<QLabel>("lbregistros")->text(), QString());
     child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
@@ -174,29 +130,29 @@ void TestArchivePage::searchFillsGridAndCount()
 
 void TestArchivePage::connectionFailureThenSearch()
 {
-    m_section->close();
-    m_section->configure({ .password = QStringLiteral("errada") });
-    QVERIFY(!m_section->connectDatabase());
+    m_archive.section->close();
+    m_archive.section->configure({ .password = QStringLiteral("errada") });
+    QVERIFY(!m_archive.section->connectDatabase());
     search(7);
-    QCOMPARE(m_messages.size(), 1); // access denied, through the error report
+    QCOMPARE(m_archive.messages.size(), 1); // access denied, through the error report
     QCOMPARE(child<QTableView>("DBGrid6")->model()->rowCount(), 0);
-    m_section->configure({ .password = QStringLiteral("vorlan") });
-    m_messages.clear();
+    m_archive.section->configure({ .password = QStringLiteral("vorlan") });
+    m_archive.messages.clear();
     search(0);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Esta Desconectado") });
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Esta Desconectado") });
     QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("8"));
 }
 
 void TestArchivePage::refusalsBeforeAnySearch()
 {
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     page->DBGrid6DblClick();
-    QCOMPARE(m_messages.size(), 1); // reading a closed list fails
+    QCOMPARE(m_archive.messages.size(), 1); // reading a closed list fails
     page->Button6Click();
-    QCOMPARE(m_messages.last(), QStringLiteral("Por favor selecione um arquivo."));
+    QCOMPARE(m_archive.messages.last(), QStringLiteral("Por favor selecione um arquivo."));
     page->setSaveFileChooser([](QWidget *) { return QStringLiteral("/tmp/never-written.txt"); });
     page->Button10Click();
-    QCOMPARE(m_messages.size(), 3);
+    QCOMPARE(m_archive.messages.size(), 3);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.txt")));
 }
 
@@ -221,11 +177,11 @@ void TestArchivePage::playRefusals()
     QFETCH(int, id);
     QFETCH(QString, message);
     int opened = 0;
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
     search(7);
     selectId(id);
-    m_section->searchPage()->DBGrid6DblClick();
-    QCOMPARE(m_messages, QStringList { message });
+    m_archive.section->searchPage()->DBGrid6DblClick();
+    QCOMPARE(m_archive.messages, QStringList { message });
     QCOMPARE(opened, 0);
 }
 
@@ -233,7 +189,7 @@ void TestArchivePage::playOpensPlayer()
 {
     QPointer<TPlay2Form> seen;
     QString file, operador, data, hora, direcao, telefone;
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
         seen = form;
         QCOMPARE(form->windowTitle(), QStringLiteral("VORLAN - Player"));
         QCOMPARE(form->size(), QSize(350, 380));
@@ -252,7 +208,7 @@ void TestArchivePage::playOpensPlayer()
     auto *grid = child<QTableView>("DBGrid6");
     const QRect cell = grid->visualRect(grid->currentIndex());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(file, QStringLiteral("ramal2001b.wav"));
     QCOMPARE(operador, QStringLiteral("2001"));
     QCOMPARE(data, QStringLiteral("13/05/2012"));
@@ -271,14 +227,14 @@ void TestArchivePage::playOnEmptyList()
 {
     QString operador = QStringLiteral("unset");
     QUrl source(QStringLiteral("x:y"));
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
         operador = form->findChild<QLabel *>(QStringLiteral("lbOperador"))->text();
         source = form->player()->source();
         form->close();
     });
     search(4, QStringLiteral("NINGUEM"));
     QTest::mouseDClick(child<QTableView>("DBGrid6")->viewport(), Qt::LeftButton);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(operador, QString());
     QVERIFY(source.isEmpty());
 }
@@ -310,28 +266,28 @@ void TestArchivePage::commentRoundTrip()
     selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
     QVERIFY(!button4->isEnabled());
-    const int row = m_section->searchPage()->currentRow();
+    const int row = m_archive.section->searchPage()->currentRow();
 
     memo->setPlainText(QStringLiteral("it's 12:30 \\ fim"));
     QVERIFY(button4->isEnabled());
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
     QVERIFY(!button4->isEnabled());
-    QCOMPARE(m_section->searchPage()->currentRow(), row);
+    QCOMPARE(m_archive.section->searchPage()->currentRow(), row);
     QCOMPARE(memo->toPlainText(), QStringLiteral("it's 12:30 \\ fim"));
 
     search(8, QStringLiteral("12:30 \\"));
     QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
-    CommentUpdate::save(*m_section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
+    CommentUpdate::save(*m_archive.section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
 
     // An empty memo saves nothing; an empty list refuses.
     memo->clear();
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     search(4, QStringLiteral("NINGUEM"));
     memo->setPlainText(QStringLiteral("x"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
 }
 
 // "Grava Comentários" sends nothing without a current row or when the row's
@@ -342,7 +298,7 @@ void TestArchivePage::commentRoundTrip()
 void TestArchivePage::commentNeedsARecord()
 {
     const QString name = QStringLiteral("vorlan_commentguard");
-    RecordingsDb *fixture = m_section->database();
+    RecordingsDb *fixture = m_archive.section->database();
     const QStringList setup = {
         QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name),
         QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(name),
@@ -397,15 +353,15 @@ void TestArchivePage::commentNeedsARecord()
     QCOMPARE(page->currentRow(), -1);
     memo->setPlainText(QStringLiteral("SEM LINHA"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, refused);
+    QCOMPARE(m_archive.messages, refused);
     QCOMPARE(comments(), before);
 
     // A row whose id is no number.
-    m_messages.clear();
+    m_archive.messages.clear();
     page->setCurrentRow(1);
     memo->setPlainText(QStringLiteral("ID SEM NUMERO"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, refused);
+    QCOMPARE(m_archive.messages, refused);
     QCOMPARE(comments(), before);
     QCOMPARE(memo->toPlainText(), QStringLiteral("ID SEM NUMERO"));
 
@@ -422,15 +378,12 @@ void TestArchivePage::repairButton()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'a'));
     }
-    RecordingsDb &db = *m_section->database();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), path } });
+    m_archive.storePath(9, path);
     search(7);
     selectId(9);
-    m_section->searchPage()->Button6Click();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav") } });
-    QCOMPARE(m_messages,
+    m_archive.section->searchPage()->Button6Click();
+    m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
+    QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -439,17 +392,17 @@ void TestArchivePage::repairButton()
     QCOMPARE(bytes.mid(44), QByteArray(956, 'a'));
 
     // A stored path that does not exist here: nothing happens, no message.
-    m_messages.clear();
+    m_archive.messages.clear();
     selectId(2);
-    m_section->searchPage()->Button6Click();
-    QVERIFY(m_messages.isEmpty());
+    m_archive.section->searchPage()->Button6Click();
+    QVERIFY(m_archive.messages.isEmpty());
 }
 
 void TestArchivePage::exportButton()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.txt"));
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     search(4, QStringLiteral("2002"));
     page->setSaveFileChooser([](QWidget *) { return QString(); });
     page->Button10Click();
@@ -457,7 +410,7 @@ void TestArchivePage::exportButton()
     QCOMPARE(page->currentRow(), 0);
     page->setSaveFileChooser([&](QWidget *) { return file; });
     page->Button10Click();
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(page->currentRow(), 1);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -512,11 +465,11 @@ void TestArchivePage::messageSeverities()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, 'a'));
     file.close();
-    RecordingsDb &db = *m_section->database();
+    RecordingsDb &db = *m_archive.section->database();
     QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
     QVERIFY(kept.next());
     const QString keptPath = kept.value(0).toString();
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     page->setPlayerRunner([](TPlay2Form *form) { form->close(); });
     for (const QString &step : action.split(QStringLiteral(", "))) {
         const QStringList words = step.split(QLatin1Char(' '));
@@ -526,8 +479,7 @@ void TestArchivePage::messageSeverities()
         } else if (verb == QLatin1String("select")) {
             selectId(words.at(1).toInt());
         } else if (verb == QLatin1String("wave")) {
-            db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-                    { { QStringLiteral("p"), wave } });
+            m_archive.storePath(9, wave);
         } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
         } else if (verb == QLatin1String("comment")) {
@@ -536,13 +488,12 @@ void TestArchivePage::messageSeverities()
         } else if (verb == QLatin1String("play")) {
             page->DBGrid6DblClick();
         } else if (verb == QLatin1String("disconnect")) {
-            m_section->close();
+            m_archive.section->close();
         }
     }
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), keptPath } });
-    QCOMPARE(m_messages, QStringList { message });
-    QCOMPARE(m_severities, QList<ErrorReport::Severity> { severity });
+    m_archive.storePath(9, keptPath);
+    QCOMPARE(m_archive.messages, QStringList { message });
+    QCOMPARE(m_archive.severities, QList<ErrorReport::Severity> { severity });
 }
 
 // The time columns show "hh:mm:ss" whole in our font, every title shows
@@ -554,7 +505,7 @@ void TestArchivePage::gridColumnsShowWholeValues()
     grid->window()->resize(1000, 600);
     grid->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid->window()));
-    RecordingsModel *model = m_section->searchPage()->model();
+    RecordingsModel *model = m_archive.section->searchPage()->model();
     model->fetchAllRows();
     QHeaderView *header = grid->horizontalHeader();
     QStringList cut;
