@@ -36,6 +36,13 @@ public:
         QTest::newRow("class 4") << 4 << false;
     }
 
+    // Both keys there, as on a machine where the client has run before.
+    static void createBothKeys()
+    {
+        SettingsStore(SettingsStore::Key::Main).createKey();
+        SettingsStore(SettingsStore::Key::DbOverride).createKey();
+    }
+
     QString mainFile;
     QString dbFile;
     QStringList errors;

@@ -79,8 +79,7 @@ private Q_SLOTS:
     {
         QFETCH(int, versionClass);
         QFETCH(bool, toOverride);
-        SettingsStore(SettingsStore::Key::Main).createKey();
-        SettingsStore(SettingsStore::Key::DbOverride).createKey();
+        SettingsPageFixture::createBothKeys();
         SettingsPage page;
         page.setWindowsVersionClass(versionClass);
         QTest::keyClicks(page.editor(QStringLiteral("edHostBD")), QStringLiteral("db1"));

@@ -49,8 +49,7 @@ private Q_SLOTS:
     {
         QFETCH(int, versionClass);
         QFETCH(bool, toOverride);
-        SettingsStore(SettingsStore::Key::Main).createKey();
-        SettingsStore(SettingsStore::Key::DbOverride).createKey();
+        SettingsPageFixture::createBothKeys();
         const SettingsStore::Key written
             = toOverride ? SettingsStore::Key::DbOverride : SettingsStore::Key::Main;
         const SettingsStore::Key untouched
