@@ -69,15 +69,12 @@ private Q_SLOTS:
     void csvFailureLeavesNothing();
 
 private:
-    template<typename W> W *child(const char *name) { return m_archive.child<W>(name); }
     SearchPage *page() const { return m_archive.section->searchPage(); }
     QAction *entry(const char *name) const
     {
         return page()->gridMenu()->action(QLatin1String(name));
     }
     void newSection();
-    void search(int kind, const QString &value = {}) { m_archive.search(kind, value); }
-    void selectId(int id) { m_archive.selectId(id); }
     // Reads a CSV file back with Python; skips when there is no Python.
     QJsonArray readCsv(const QString &file);
 
@@ -115,7 +112,7 @@ void TestArchiveOptions::cleanup()
 
 void TestArchiveOptions::rightClickOnRow()
 {
-    auto *grid = child<QTableView>("DBGrid6");
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
     QStringList texts;
     for (QAction *a : page()->gridMenu()->menu()->actions()) {
@@ -127,7 +124,7 @@ void TestArchiveOptions::rightClickOnRow()
         (QStringList { QStringLiteral("Reproduzir"), QStringLiteral("Copiar linha"),
                        QStringLiteral("Verifica Arquivo"),
                        QStringLiteral("Abrir pasta da gravação"), QStringLiteral("Exporta txt") }));
-    search(4, QStringLiteral("2001"));
+    m_archive.search(4, QStringLiteral("2001"));
     m_archive.window->show();
     const QRect second = grid->visualRect(page()->model()->index(1, 1));
     QVERIFY(page()->gridMenu()->openAt(second.center()));
@@ -147,15 +144,15 @@ void TestArchiveOptions::playEntry()
                         form->player()->source() });
         form->close();
     });
-    search(7);
-    selectId(2);
+    m_archive.search(7);
+    m_archive.selectId(2);
     page()->DBGrid6DblClick();
     entry("Reproduzir1")->trigger();
     QCOMPARE(played.size(), 2);
     QCOMPARE(played.at(1), played.at(0));
     QCOMPARE(played.at(0).first, QStringLiteral("ramal2001b.wav"));
     // The same refusal too: a row that is no recording.
-    selectId(10);
+    m_archive.selectId(10);
     page()->DBGrid6DblClick();
     entry("Reproduzir1")->trigger();
     QCOMPARE(m_archive.messages.size(), 2);
@@ -164,8 +161,8 @@ void TestArchiveOptions::playEntry()
 
 void TestArchiveOptions::copyEntry()
 {
-    search(7);
-    selectId(3);
+    m_archive.search(7);
+    m_archive.selectId(3);
     entry("CopiarLinha1")->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied, ResultExport::line(*page()->model(), page()->currentRow()));
@@ -198,8 +195,8 @@ void TestArchiveOptions::verifyEntry()
         f.write(QByteArray(1000, 'a'));
     };
     m_archive.storePath(9, path);
-    search(7);
-    selectId(9);
+    m_archive.search(7);
+    m_archive.selectId(9);
     m_archive.messages.clear();
     brokenFile();
     page()->Button6Click();
@@ -219,16 +216,16 @@ void TestArchiveOptions::verifyEntry()
 void TestArchiveOptions::openFolderEntry()
 {
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("2012/05/13")));
-    search(7);
-    selectId(2); // D:\Gravacoes\2012\05\13\ramal2001b.wav
+    m_archive.search(7);
+    m_archive.selectId(2); // D:\Gravacoes\2012\05\13\ramal2001b.wav
     entry("AbrirPasta1")->trigger();
     QCOMPARE(m_opened,
              QList<QUrl> { QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("2012/05/13"))) });
     QVERIFY(m_archive.messages.isEmpty());
     // A folder that is not here, or a row that is no recording: said, nothing opened.
-    selectId(9);
+    m_archive.selectId(9);
     entry("AbrirPasta1")->trigger();
-    selectId(10);
+    m_archive.selectId(10);
     entry("AbrirPasta1")->trigger();
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_archive.messages,
@@ -239,7 +236,7 @@ void TestArchiveOptions::exportEntry()
 {
     const QString byButton = m_dir.filePath(QStringLiteral("botao.txt"));
     const QString byMenu = m_dir.filePath(QStringLiteral("menu.txt"));
-    search(4, QStringLiteral("2001"));
+    m_archive.search(4, QStringLiteral("2001"));
     page()->setSaveFileChooser([&](QWidget *) { return byButton; });
     page()->Button10Click();
     const int rowAfterButton = page()->currentRow();
@@ -256,23 +253,23 @@ void TestArchiveOptions::exportEntry()
 
 void TestArchiveOptions::rememberedSearch()
 {
-    child<QDateEdit>("Data")->setDate(QDate(2012, 5, 14));
-    child<QDateEdit>("Data1")->setDate(QDate(2012, 5, 15));
-    child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
-    child<QLineEdit>("Hora1")->setText(QStringLiteral("09:30"));
-    search(3, QStringLiteral("2002"));
+    m_archive.child<QDateEdit>("Data")->setDate(QDate(2012, 5, 14));
+    m_archive.child<QDateEdit>("Data1")->setDate(QDate(2012, 5, 15));
+    m_archive.child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
+    m_archive.child<QLineEdit>("Hora1")->setText(QStringLiteral("09:30"));
+    m_archive.search(3, QStringLiteral("2002"));
     QVERIFY(page()->model()->rowCount() > 0);
 
     // The next start: start-up sets its dates, then the last search comes back.
     newSection();
     m_archive.section->setSearchDates(QDate(2030, 1, 1), QDate(2030, 1, 2));
     m_archive.section->restoreLastSearch();
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), 3);
-    QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 14));
-    QCOMPARE(child<QDateEdit>("Data1")->date(), QDate(2012, 5, 15));
-    QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral("08:00"));
-    QCOMPARE(child<QLineEdit>("Hora1")->text(), QStringLiteral("09:30"));
-    QCOMPARE(child<QLineEdit>("edVariavel")->text(), QStringLiteral("2002"));
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), 3);
+    QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 14));
+    QCOMPARE(m_archive.child<QDateEdit>("Data1")->date(), QDate(2012, 5, 15));
+    QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral("08:00"));
+    QCOMPARE(m_archive.child<QLineEdit>("Hora1")->text(), QStringLiteral("09:30"));
+    QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QStringLiteral("2002"));
     // Nothing ran by itself.
     QVERIFY(!page()->model()->isOpen());
     QCOMPARE(page()->model()->rowCount(), 0);
@@ -292,11 +289,11 @@ void TestArchiveOptions::nothingRemembered()
         }
         newSection();
         m_archive.section->restoreLastSearch();
-        QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
-        QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
-        QCOMPARE(child<QDateEdit>("Data1")->date(), QDate(2012, 5, 16));
-        QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
-        QCOMPARE(child<QLineEdit>("edVariavel")->text(), QString());
+        QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
+        QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
+        QCOMPARE(m_archive.child<QDateEdit>("Data1")->date(), QDate(2012, 5, 16));
+        QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
+        QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QString());
     }
 }
 
@@ -327,7 +324,7 @@ void TestArchiveOptions::csvExport()
     const QString file = m_dir.filePath(QStringLiteral("lista.csv"));
     QFile::remove(file);
     page()->setExportChooser([&](QWidget *) { return ExportTarget { file, true }; });
-    search(1, QStringLiteral("2001"));
+    m_archive.search(1, QStringLiteral("2001"));
     page()->Button10Click();
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
 
@@ -381,7 +378,7 @@ void TestArchiveOptions::csvExport()
 
 void TestArchiveOptions::csvFailureLeavesNothing()
 {
-    search(7);
+    m_archive.search(7);
     // A folder where the file cannot be created.
     const QString missing = m_dir.filePath(QStringLiteral("nao-existe/lista.csv"));
     page()->setExportChooser([&](QWidget *) { return ExportTarget { missing, true }; });

@@ -55,10 +55,6 @@ private Q_SLOTS:
     void gridColumnsShowWholeValues();
 
 private:
-    template<typename W> W *child(const char *name) { return m_archive.child<W>(name); }
-    void search(int kind, const QString &value = {}) { m_archive.search(kind, value); }
-    void selectId(int id) { m_archive.selectId(id); }
-
     ArchivePage m_archive;
     QTemporaryDir m_settingsDir;
 };
@@ -80,29 +76,30 @@ void TestArchivePage::namesAndStart()
         = { "cbSelcRelat", "Data",        "Data1",   "Hora",    "Hora1",   "edVariavel", "Button1",
             "DBGrid6",     "lbregistros", "MComent", "Button4", "Button6", "Button10" };
     for (const char *name : names) {
-        QWidget *w = child<QWidget>(name);
+        QWidget *w = m_archive.child<QWidget>(name);
         QVERIFY2(w, name);
         QCOMPARE(w->accessibleDescription(), QLatin1String(name));
     }
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->count(), 10);
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->itemText(7), QStringLiteral("Todas Gravações"));
-    QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
-    QCOMPARE(child<QDateEdit>("Data1")->text(), QStringLiteral("16/05/2012"));
-    QVERIFY(!child<QPushButton>("Button4")->isEnabled());
-    QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
-    QTest::keyClicks(child<QLineEdit>("edVariavel"), QStringLiteral("abc"));
-    QCOMPARE(child<QLineEdit>("edVariavel")->text(), QStringLiteral("ABC"));
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->count(), 10);
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->itemText(7),
+             QStringLiteral("Todas Gravações"));
+    QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
+    QCOMPARE(m_archive.child<QDateEdit>("Data1")->text(), QStringLiteral("16/05/2012"));
+    QVERIFY(!m_archive.child<QPushButton>("Button4")->isEnabled());
+    QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
+    QTest::keyClicks(m_archive.child<QLineEdit>("edVariavel"), QStringLiteral("abc"));
+    QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QStringLiteral("ABC"));
 }
 
 void TestArchivePage::searchFillsGridAndCount()
 {
-    search(-1);
+    m_archive.search(-1);
     QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
-    search(7);
+    m_archive.search(7);
     QCOMPARE(m_archive.messages.size(), 1);
-    auto *grid = child<QTableView>("DBGrid6");
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("11"));
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("11"));
     QCOMPARE(grid->currentIndex().row(), 0);
     QStringList shown;
     for (int visual = 0; visual < grid->model()->columnCount(); ++visual) {
@@ -118,14 +115,14 @@ void TestArchivePage::searchFillsGridAndCount()
     QVERIFY(qAbs(grid->columnWidth(1) * 666 - grid->columnWidth(7) * 122) <= 666);
 
     // Kind 2 with an empty time box: error report, grid empty.
-    search(2);
+    m_archive.search(2);
     QCOMPARE(m_archive.messages.size(), 2);
     QCOMPARE(grid->model()->rowCount(), 0);
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QString());
-    child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
-    child<QLineEdit>("Hora1")->setText(QStringLiteral("08:59"));
-    search(2);
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("5"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QString());
+    m_archive.child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
+    m_archive.child<QLineEdit>("Hora1")->setText(QStringLiteral("08:59"));
+    m_archive.search(2);
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("5"));
 }
 
 void TestArchivePage::connectionFailureThenSearch()
@@ -133,14 +130,14 @@ void TestArchivePage::connectionFailureThenSearch()
     m_archive.section->close();
     m_archive.section->configure({ .password = QStringLiteral("errada") });
     QVERIFY(!m_archive.section->connectDatabase());
-    search(7);
+    m_archive.search(7);
     QCOMPARE(m_archive.messages.size(), 1); // access denied, through the error report
-    QCOMPARE(child<QTableView>("DBGrid6")->model()->rowCount(), 0);
+    QCOMPARE(m_archive.child<QTableView>("DBGrid6")->model()->rowCount(), 0);
     m_archive.section->configure({ .password = QStringLiteral("vorlan") });
     m_archive.messages.clear();
-    search(0);
+    m_archive.search(0);
     QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Esta Desconectado") });
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("8"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("8"));
 }
 
 void TestArchivePage::refusalsBeforeAnySearch()
@@ -178,8 +175,8 @@ void TestArchivePage::playRefusals()
     QFETCH(QString, message);
     int opened = 0;
     m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
-    search(7);
-    selectId(id);
+    m_archive.search(7);
+    m_archive.selectId(id);
     m_archive.section->searchPage()->DBGrid6DblClick();
     QCOMPARE(m_archive.messages, QStringList { message });
     QCOMPARE(opened, 0);
@@ -203,9 +200,9 @@ void TestArchivePage::playOpensPlayer()
         telefone = form->findChild<QLabel *>(QStringLiteral("lbTelefone"))->text();
         QCOMPARE(form->audioOutput()->volume(), 0.5f);
     });
-    search(7);
-    selectId(2);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    m_archive.selectId(2);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     const QRect cell = grid->visualRect(grid->currentIndex());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QVERIFY(m_archive.messages.isEmpty());
@@ -232,8 +229,8 @@ void TestArchivePage::playOnEmptyList()
         source = form->player()->source();
         form->close();
     });
-    search(4, QStringLiteral("NINGUEM"));
-    QTest::mouseDClick(child<QTableView>("DBGrid6")->viewport(), Qt::LeftButton);
+    m_archive.search(4, QStringLiteral("NINGUEM"));
+    QTest::mouseDClick(m_archive.child<QTableView>("DBGrid6")->viewport(), Qt::LeftButton);
     QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(operador, QString());
     QVERIFY(source.isEmpty());
@@ -260,10 +257,10 @@ void TestArchivePage::playerDecodesALaw()
 
 void TestArchivePage::commentRoundTrip()
 {
-    auto *memo = child<QPlainTextEdit>("MComent");
-    auto *button4 = child<QPushButton>("Button4");
-    search(4, QStringLiteral("2002"));
-    selectId(3);
+    auto *memo = m_archive.child<QPlainTextEdit>("MComent");
+    auto *button4 = m_archive.child<QPushButton>("Button4");
+    m_archive.search(4, QStringLiteral("2002"));
+    m_archive.selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
     QVERIFY(!button4->isEnabled());
     const int row = m_archive.section->searchPage()->currentRow();
@@ -276,15 +273,15 @@ void TestArchivePage::commentRoundTrip()
     QCOMPARE(m_archive.section->searchPage()->currentRow(), row);
     QCOMPARE(memo->toPlainText(), QStringLiteral("it's 12:30 \\ fim"));
 
-    search(8, QStringLiteral("12:30 \\"));
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
+    m_archive.search(8, QStringLiteral("12:30 \\"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
     CommentUpdate::save(*m_archive.section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
 
     // An empty memo saves nothing; an empty list refuses.
     memo->clear();
     QTest::mouseClick(button4, Qt::LeftButton);
     QVERIFY(m_archive.messages.isEmpty());
-    search(4, QStringLiteral("NINGUEM"));
+    m_archive.search(4, QStringLiteral("NINGUEM"));
     memo->setPlainText(QStringLiteral("x"));
     QTest::mouseClick(button4, Qt::LeftButton);
     QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
@@ -379,8 +376,8 @@ void TestArchivePage::repairButton()
         f.write(QByteArray(1000, 'a'));
     }
     m_archive.storePath(9, path);
-    search(7);
-    selectId(9);
+    m_archive.search(7);
+    m_archive.selectId(9);
     m_archive.section->searchPage()->Button6Click();
     m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
     QCOMPARE(m_archive.messages,
@@ -393,7 +390,7 @@ void TestArchivePage::repairButton()
 
     // A stored path that does not exist here: nothing happens, no message.
     m_archive.messages.clear();
-    selectId(2);
+    m_archive.selectId(2);
     m_archive.section->searchPage()->Button6Click();
     QVERIFY(m_archive.messages.isEmpty());
 }
@@ -403,7 +400,7 @@ void TestArchivePage::exportButton()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.txt"));
     SearchPage *page = m_archive.section->searchPage();
-    search(4, QStringLiteral("2002"));
+    m_archive.search(4, QStringLiteral("2002"));
     page->setSaveFileChooser([](QWidget *) { return QString(); });
     page->Button10Click();
     QVERIFY(!QFile::exists(file));
@@ -475,15 +472,15 @@ void TestArchivePage::messageSeverities()
         const QStringList words = step.split(QLatin1Char(' '));
         const QString verb = words.at(0);
         if (verb == QLatin1String("search")) {
-            search(words.at(1).toInt(), words.value(2));
+            m_archive.search(words.at(1).toInt(), words.value(2));
         } else if (verb == QLatin1String("select")) {
-            selectId(words.at(1).toInt());
+            m_archive.selectId(words.at(1).toInt());
         } else if (verb == QLatin1String("wave")) {
             m_archive.storePath(9, wave);
         } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
         } else if (verb == QLatin1String("comment")) {
-            child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
+            m_archive.child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
             page->Button2Click();
         } else if (verb == QLatin1String("play")) {
             page->DBGrid6DblClick();
@@ -500,8 +497,8 @@ void TestArchivePage::messageSeverities()
 // whole, and the design's proportions stay.
 void TestArchivePage::gridColumnsShowWholeValues()
 {
-    search(7);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     grid->window()->resize(1000, 600);
     grid->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid->window()));

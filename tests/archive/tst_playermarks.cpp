@@ -40,9 +40,6 @@ private Q_SLOTS:
     void newRecordingReplacesTheOpenPlayer();
 
 private:
-    template<typename W> W *child(const char *name) { return m_archive.child<W>(name); }
-    void search(int kind, const QString &value = {}) { m_archive.search(kind, value); }
-    void selectId(int id) { m_archive.selectId(id); }
     TPlay2Form *openPlayed();
 
     QTemporaryDir m_dir;
@@ -79,9 +76,9 @@ void TestPlayerMarks::cleanup()
 // loaded and paused.
 TPlay2Form *TestPlayerMarks::openPlayed()
 {
-    search(7);
-    selectId(kPlayedId);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    m_archive.selectId(kPlayedId);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
                        grid->visualRect(grid->currentIndex()).center());
     const auto forms = m_archive.window->findChildren<TPlay2Form *>();
@@ -102,8 +99,8 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     QVERIFY(form->isVisible());
     QVERIFY(form->playback()->isDecoded());
     QCOMPARE(form->playback()->duration(), qint64(100000));
-    auto *memo = child<QPlainTextEdit>("MComent");
-    auto *button4 = child<QPushButton>("Button4");
+    auto *memo = m_archive.child<QPlainTextEdit>("MComent");
+    auto *button4 = m_archive.child<QPushButton>("Button4");
     QCOMPARE(memo->toPlainText(), kStoredComment);
     memo->moveCursor(QTextCursor::End);
 
@@ -119,7 +116,7 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     // goes to the played recording, whose row comes back.
     QTest::mouseClick(button4, Qt::LeftButton);
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
-    selectId(3);
+    m_archive.selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
     form->seek(5000);
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btMarcar")), Qt::LeftButton);
@@ -141,8 +138,8 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     // Saved as before, and found again by the comment search.
     QTest::mouseClick(button4, Qt::LeftButton);
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
-    search(8, QStringLiteral("[01:15]"));
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
+    m_archive.search(8, QStringLiteral("[01:15]"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
     QCOMPARE(model->value(0, QStringLiteral("id")).toInt(), kPlayedId);
     form->close();
     QTRY_VERIFY(form.isNull());
