@@ -12,10 +12,9 @@ constexpr qint64 kChunkFrames = 256;
 } // namespace
 
 TempoStream::TempoStream(QObject *parent)
-    : QIODevice(parent)
+    : PullSource(parent)
     , m_touch(std::make_unique<soundtouch::SoundTouch>())
 {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 TempoStream::~TempoStream() = default;
@@ -84,14 +83,13 @@ bool TempoStream::isFinished() const
     return !stretching() || (m_flushed && m_touch->numSamples() == 0);
 }
 
-qint64 TempoStream::bytesAvailable() const
+qint64 TempoStream::pendingBytes() const
 {
     if (isFinished())
-        return QIODevice::bytesAvailable();
+        return 0;
     const qint64 left = qint64(double(frames() - m_fed) / m_tempo)
         + (stretching() ? qint64(m_touch->numSamples()) : 0);
-    return qMax<qint64>(1, left) * m_channels * qint64(sizeof(qint16))
-        + QIODevice::bytesAvailable();
+    return qMax<qint64>(1, left) * m_channels * qint64(sizeof(qint16));
 }
 
 qint64 TempoStream::readData(char *data, qint64 maxSize)
@@ -144,9 +142,4 @@ qint64 TempoStream::readStretched(qint16 *out, qint64 wanted)
         }
     }
     return got;
-}
-
-qint64 TempoStream::writeData(const char *, qint64)
-{
-    return -1;
 }

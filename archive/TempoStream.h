@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/PullSource.h"
+
 #include <QByteArray>
-#include <QIODevice>
 #include <memory>
 #include <vector>
 
@@ -13,7 +14,7 @@ class SoundTouch;
 // played from a seekable position at a tempo that keeps the pitch: away from
 // 1x the samples go through SoundTouch's time stretcher, at 1x they pass
 // untouched.
-class TempoStream final : public QIODevice
+class TempoStream final : public PullSource
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TempoStream)
@@ -40,12 +41,9 @@ public:
     // Everything up to the end has been read.
     bool isFinished() const;
 
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override;
-
 protected:
+    qint64 pendingBytes() const override;
     qint64 readData(char *data, qint64 maxSize) override;
-    qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
     qint64 readStretched(qint16 *out, qint64 wanted);

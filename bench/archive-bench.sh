@@ -83,38 +83,30 @@ grid() {
 runs=${RUNS:-3}
 parts=${PARTS:-all kinds export repair}
 has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
+# One search by the client, then by the grid, RUNS times.
+both() {
+    for _ in $(seq "$runs"); do
+        client "$@"
+        grid "$@"
+    done
+}
 last=$(admin -N -e "SELECT MAX(data_ini) FROM registro")
 if has all; then
     echo "== plan of Todas Gravações =="
     "$bench" sql 7 "" 2015-01-01 "$last" | sed 's/^/EXPLAIN /' | admin -t
     echo "== Todas Gravações (kind 7), $n rows (goals: first screen < 1 s, total <= 1.2x client, peak RSS <= 0.6x client) =="
-    for _ in $(seq "$runs"); do
-        client 7 "" 2015-01-01 "$last"
-        grid 7 "" 2015-01-01 "$last"
-    done
+    both 7 "" 2015-01-01 "$last"
 fi
 if has kinds; then
     echo "== Por Data Ramal (kind 1), ramal 1003, 2016-01-01 (goal: < 100 ms) =="
-    for _ in $(seq "$runs"); do
-        client 1 1003 2016-01-01 2016-01-01
-        grid 1 1003 2016-01-01 2016-01-01
-    done
+    both 1 1003 2016-01-01 2016-01-01
     echo "== Por Data Ramal (kind 1), ramal 1003, 2016-01-01..2016-03-31 =="
-    for _ in $(seq "$runs"); do
-        client 1 1003 2016-01-01 2016-03-31
-        grid 1 1003 2016-01-01 2016-03-31
-    done
+    both 1 1003 2016-01-01 2016-03-31
     # A text contained anywhere: the server reads every row (goal: <= 1.1x client).
     echo "== Por Telefone (kind 5), '%4567%' =="
-    for _ in $(seq "$runs"); do
-        client 5 4567 2015-01-01 "$last"
-        grid 5 4567 2015-01-01 "$last"
-    done
+    both 5 4567 2015-01-01 "$last"
     echo "== Por Comentário (kind 8), '%retorno 12345%' =="
-    for _ in $(seq "$runs"); do
-        client 8 "retorno 12345" 2015-01-01 "$last"
-        grid 8 "retorno 12345" 2015-01-01 "$last"
-    done
+    both 8 "retorno 12345" 2015-01-01 "$last"
 fi
 if has export; then
     # 100 recordings a day for each extension: 1,000 days give 100,000 rows.

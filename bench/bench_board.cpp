@@ -5,7 +5,7 @@
 // process's own (getrusage), so the load of other processes on the machine
 // does not count; only the simulator's work is outside it.
 // Run: bench_board [seconds] [busy|idle|both]
-#include "tests/support/SimPeer.h"
+#include "ProcessStats.h"
 #include "core/Channels.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/BoardSummary.h"
@@ -13,6 +13,7 @@
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
+#include "tests/support/SimPeer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,32 +28,13 @@
 #include <sys/resource.h>
 
 namespace {
-void spin(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using ProcessStats::cpuSeconds;
+using ProcessStats::spin;
 
 double statusMiB(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return double(line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong())
-                / 1024.0;
-    }
-    return -1;
+    const long kib = ProcessStats::statusKiB(field);
+    return kib < 0 ? -1 : double(kib) / 1024.0;
 }
 
 struct Phase

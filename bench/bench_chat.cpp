@@ -6,6 +6,7 @@
 // event-loop pass and the lines the view holds at the end. The goal: under
 // 50 MB added.
 // Usage: bench_chat [--count N]
+#include "ProcessStats.h"
 #include "chat/ChatPanel.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatServer.h"
@@ -20,24 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-// Resident memory in KiB, or -1 where /proc is not there to ask.
-long residentKiB()
-{
-    // A /proc file reports no size, so it is read whole rather than by lines.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
+using ProcessStats::residentKiB;
 
 int main(int argc, char **argv)
 {

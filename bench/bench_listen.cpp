@@ -21,10 +21,10 @@
 #include "listen/AudioReceiver.h"
 #include "listen/PcmSource.h"
 #include "listen/WavePlayer.h"
-#include "tests/listen/MonitorRecorder.h"
-#include "tests/listen/PrivateSoundServer.h"
-#include "tests/listen/ToneTrack.h"
+#include "tests/support/MonitorRecorder.h"
 #include "tests/support/Ports.h"
+#include "tests/support/PrivateSoundServer.h"
+#include "tests/support/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <QAudioSink>

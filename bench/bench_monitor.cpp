@@ -2,6 +2,7 @@
 // both recorder servers are silent and while they answer, CPU share and
 // resident memory while 40 channels are in calls, and the time from a
 // server's reply to the row showing it. Run: bench_monitor [seconds]
+#include "ProcessStats.h"
 #include "monitor/ChannelBoard.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
@@ -20,19 +21,10 @@
 #include <sys/resource.h>
 
 namespace {
-void spin(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-qint64 threadCpuNs()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+using ProcessStats::cpuSeconds;
+using ProcessStats::residentKiB;
+using ProcessStats::spin;
+using ProcessStats::threadCpuNs;
 
 struct Stall
 {
@@ -66,25 +58,6 @@ Stall longestStall(int milliseconds)
     return { double(worst) / 1e6, double(worstCpu) / 1e6 };
 }
 
-double cpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 } // namespace
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 // meanwhile (the decoding and the peaks run off the user-interface thread).
 //
 //   bench_player [runs]
+#include "ProcessStats.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLoader.h"
 #include "archive/RecordingPlayback.h"
@@ -36,9 +37,7 @@ QByteArray alawRecording(qint64 seconds)
 }
 qint64 threadCpuMs()
 {
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    return ProcessStats::threadCpuNs() / 1000000;
 }
 } // namespace
 

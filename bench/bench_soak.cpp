@@ -11,6 +11,7 @@
 // SOAK_CHAT_EVERY=0 in the environment turns the chat off (agents and
 // supervisor), SOAK_LISTEN=0 the supervisor's listening, to tell the growth
 // of either from the rest.
+#include "ProcessStats.h"
 #include "app/MainFormRemoteClient.h"
 #include "app/Skin.h"
 #include "chat/ChatPanel.h"
@@ -50,6 +51,8 @@
 using TestSupport::freePort;
 
 namespace {
+using ProcessStats::cpuSecondsOf;
+using ProcessStats::residentKiB;
 
 constexpr int kHeldCall = 1; // in one call from start to end: the drift probe
 constexpr int kHeldIdle = 2; // idle from start to end: the idle alarm fires
@@ -63,31 +66,6 @@ struct Sample
     double simCpuSeconds = 0;
     double driftMs = 0;
 };
-
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-// User plus system time of a process, from /proc/PID/stat.
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // The command name may hold spaces: fields are counted after its ')'.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const double ticks = double(fields.value(11).toLongLong() + fields.value(12).toLongLong());
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 // Least-squares slope of y over x.
 double slope(const QList<QPointF> &points)
@@ -429,9 +407,9 @@ int main(int argc, char *argv[])
         Sample s;
         s.seconds = double(clock.elapsed()) / 1000.0;
         s.rssKiB = residentKiB(QCoreApplication::applicationPid());
-        s.cpuSeconds = cpuSeconds(QCoreApplication::applicationPid());
+        s.cpuSeconds = cpuSecondsOf(QCoreApplication::applicationPid());
         s.simRssKiB = residentKiB(sim.pid());
-        s.simCpuSeconds = cpuSeconds(sim.pid());
+        s.simCpuSeconds = cpuSecondsOf(sim.pid());
         s.driftMs = drift.driftMs();
         samples.append(s);
         std::printf(

@@ -3,10 +3,8 @@
 #include <cstring>
 
 PcmSource::PcmSource(QObject *parent)
-    : QIODevice(parent)
+    : PullSource(parent)
 {
-    // Unbuffered: a new clip must not find samples of the old one in a read-ahead buffer.
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 void PcmSource::setPcm(const QByteArray &pcm, qint64 trailingSilence)
@@ -26,9 +24,9 @@ qint64 PcmSource::clipBytesLeft() const
     return m_pcm.size() - m_position;
 }
 
-qint64 PcmSource::bytesAvailable() const
+qint64 PcmSource::pendingBytes() const
 {
-    return clipBytesLeft() + m_silenceLeft + QIODevice::bytesAvailable();
+    return clipBytesLeft() + m_silenceLeft;
 }
 
 qint64 PcmSource::readData(char *data, qint64 maxSize)
@@ -42,9 +40,4 @@ qint64 PcmSource::readData(char *data, qint64 maxSize)
         std::memset(data + fromClip, 0, size_t(zeros));
     m_silenceLeft -= zeros;
     return fromClip + zeros;
-}
-
-qint64 PcmSource::writeData(const char *, qint64)
-{
-    return -1;
 }

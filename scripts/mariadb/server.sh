@@ -74,7 +74,7 @@ start)
             GRANT ALL ON vorlan.* TO 'vorlan'@'localhost';
             GRANT ALL ON \`vorlan\\_%\`.* TO 'vorlan'@'127.0.0.1';
             FLUSH PRIVILEGES;"
-        client vorlan <"$here/schema-busy-$variant.sql"
+        cat "$here/schema.sql" "$here/schema-busy-$variant.sql" | client vorlan
     fi
     echo "started on port $port"
     ;;

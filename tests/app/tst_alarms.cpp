@@ -10,6 +10,7 @@
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,11 +44,8 @@ private:
 
 void TestAlarms::init()
 {
-    SettingsStore::setLocationOverride(
-        SettingsStore::Key::Main,
-        m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
-                       + QLatin1String(QTest::currentDataTag() ? QTest::currentDataTag() : "")
-                       + QStringLiteral(".ini")));
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       TestSupport::perTestPath(m_dir, QStringLiteral(".ini")));
     m_notes.clear();
     m_errors.clear();
     ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });

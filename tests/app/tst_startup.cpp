@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/DemoStore.h"
 #include "tests/support/Ports.h"
+#include "tests/support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -36,11 +37,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        SettingsStore::setLocationOverride(
-            SettingsStore::Key::Main,
-            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
-                           + QLatin1String(QTest::currentDataTag() ? QTest::currentDataTag() : "")
-                           + QStringLiteral(".ini")));
+        SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                           TestSupport::perTestPath(m_dir, QStringLiteral(".ini")));
         m_errors.clear();
         m_asked = 0;
         ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });

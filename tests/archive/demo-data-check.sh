@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sql() { mariadb --no-defaults -h127.0.0.1 -P"$port" -uvorlan -pvorlan -N -B "$@"; }
 sql -e "DROP DATABASE IF EXISTS vorlan_demo; CREATE DATABASE vorlan_demo CHARACTER SET latin1;"
-sql vorlan_demo <"$scripts/schema-busy-registro.sql"
+cat "$scripts/schema.sql" "$scripts/schema-busy-registro.sql" | sql vorlan_demo
 "$scripts/demo-data.sh" 300 "$work/files.txt" | sql vorlan_demo
 rows=$(sql vorlan_demo -e "SELECT COUNT(*) FROM integra JOIN registro ON integra.id_reg=registro.id")
 busy=$(sql vorlan_demo -e "SELECT COUNT(*) FROM registro WHERE busy NOT IN ('NÃO','SIM')")

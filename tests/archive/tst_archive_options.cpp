@@ -8,7 +8,9 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -67,26 +69,17 @@ private Q_SLOTS:
     void csvFailureLeavesNothing();
 
 private:
-    template<typename W> W *child(const char *name)
-    {
-        return m_section->page()->findChild<W *>(QLatin1String(name));
-    }
-    SearchPage *page() const { return m_section->searchPage(); }
+    SearchPage *page() const { return m_archive.section->searchPage(); }
     QAction *entry(const char *name) const
     {
         return page()->gridMenu()->action(QLatin1String(name));
     }
     void newSection();
-    void search(int kind, const QString &value = {});
-    void selectId(int id);
     // Reads a CSV file back with Python; skips when there is no Python.
     QJsonArray readCsv(const QString &file);
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
-    QLineEdit *m_path = nullptr;
-    ArchiveSection *m_section = nullptr;
-    QStringList m_messages;
+    ArchivePage m_archive;
     QList<QUrl> m_opened;
 };
 
@@ -102,55 +95,24 @@ void TestArchiveOptions::cleanupTestCase()
 
 void TestArchiveOptions::init()
 {
-    SettingsStore::setLocationOverride(
-        SettingsStore::Key::Main,
-        m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction()) + QStringLiteral(".ini")));
-    m_messages.clear();
+    m_archive.begin(TestSupport::perTestPath(m_dir, QStringLiteral(".ini")));
     m_opened.clear();
-    ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
     newSection();
 }
 
 void TestArchiveOptions::newSection()
 {
-    m_window = std::make_unique<QWidget>();
-    m_path = new QLineEdit(m_dir.path(), m_window.get());
-    m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathSource([path = m_path] { return path->text(); });
-    DbFixture::aim(*m_section);
-    QVERIFY(m_section->connectDatabase());
-    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
+    QVERIFY(m_archive.build(m_dir.path()));
 }
 
 void TestArchiveOptions::cleanup()
 {
-    m_window.reset();
-    ErrorReport::setPresenter({});
-}
-
-void TestArchiveOptions::search(int kind, const QString &value)
-{
-    child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
-    child<QLineEdit>("edVariavel")->setText(value);
-    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
-}
-
-void TestArchiveOptions::selectId(int id)
-{
-    RecordingsModel *model = page()->model();
-    model->fetchAllRows();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->value(r, QStringLiteral("id")).toInt() == id) {
-            page()->setCurrentRow(r);
-            return;
-        }
-    }
-    QFAIL("id not in the list");
+    m_archive.end();
 }
 
 void TestArchiveOptions::rightClickOnRow()
 {
-    auto *grid = child<QTableView>("DBGrid6");
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     QCOMPARE(grid->contextMenuPolicy(), Qt::CustomContextMenu);
     QStringList texts;
     for (QAction *a : page()->gridMenu()->menu()->actions()) {
@@ -162,8 +124,8 @@ void TestArchiveOptions::rightClickOnRow()
         (QStringList { QStringLiteral("Reproduzir"), QStringLiteral("Copiar linha"),
                        QStringLiteral("Verifica Arquivo"),
                        QStringLiteral("Abrir pasta da gravação"), QStringLiteral("Exporta txt") }));
-    search(4, QStringLiteral("2001"));
-    m_window->show();
+    m_archive.search(4, QStringLiteral("2001"));
+    m_archive.window->show();
     const QRect second = grid->visualRect(page()->model()->index(1, 1));
     QVERIFY(page()->gridMenu()->openAt(second.center()));
     QCOMPARE(page()->currentRow(), 1); // the row clicked becomes the current one
@@ -182,25 +144,25 @@ void TestArchiveOptions::playEntry()
                         form->player()->source() });
         form->close();
     });
-    search(7);
-    selectId(2);
+    m_archive.search(7);
+    m_archive.selectId(2);
     page()->DBGrid6DblClick();
     entry("Reproduzir1")->trigger();
     QCOMPARE(played.size(), 2);
     QCOMPARE(played.at(1), played.at(0));
     QCOMPARE(played.at(0).first, QStringLiteral("ramal2001b.wav"));
     // The same refusal too: a row that is no recording.
-    selectId(10);
+    m_archive.selectId(10);
     page()->DBGrid6DblClick();
     entry("Reproduzir1")->trigger();
-    QCOMPARE(m_messages.size(), 2);
-    QCOMPARE(m_messages.at(1), m_messages.at(0));
+    QCOMPARE(m_archive.messages.size(), 2);
+    QCOMPARE(m_archive.messages.at(1), m_archive.messages.at(0));
 }
 
 void TestArchiveOptions::copyEntry()
 {
-    search(7);
-    selectId(3);
+    m_archive.search(7);
+    m_archive.selectId(3);
     entry("CopiarLinha1")->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied, ResultExport::line(*page()->model(), page()->currentRow()));
@@ -221,9 +183,9 @@ void TestArchiveOptions::verifyEntry()
     // No list yet: the button's own message, word for word.
     page()->Button6Click();
     entry("VerificaArquivo1")->trigger();
-    QCOMPARE(m_messages.size(), 2);
-    QCOMPARE(m_messages.at(1), m_messages.at(0));
-    QCOMPARE(m_messages.at(0), QStringLiteral("Por favor selecione um arquivo."));
+    QCOMPARE(m_archive.messages.size(), 2);
+    QCOMPARE(m_archive.messages.at(1), m_archive.messages.at(0));
+    QCOMPARE(m_archive.messages.at(0), QStringLiteral("Por favor selecione um arquivo."));
 
     // A broken header is repaired the same way by both.
     const QString path = m_dir.filePath(QStringLiteral("quebrado.wav"));
@@ -232,12 +194,10 @@ void TestArchiveOptions::verifyEntry()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(1000, 'a'));
     };
-    RecordingsDb &db = *m_section->database();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), path } });
-    search(7);
-    selectId(9);
-    m_messages.clear();
+    m_archive.storePath(9, path);
+    m_archive.search(7);
+    m_archive.selectId(9);
+    m_archive.messages.clear();
     brokenFile();
     page()->Button6Click();
     QFile a(path);
@@ -246,37 +206,37 @@ void TestArchiveOptions::verifyEntry()
     a.close();
     brokenFile();
     entry("VerificaArquivo1")->trigger();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav") } });
+    m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), byButton);
-    QCOMPARE(m_messages,
+    QCOMPARE(m_archive.messages,
              QStringList(2, QStringLiteral("Arquivo corrigido, tente executa-lo novamente.")));
 }
 
 void TestArchiveOptions::openFolderEntry()
 {
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("2012/05/13")));
-    search(7);
-    selectId(2); // D:\Gravacoes\2012\05\13\ramal2001b.wav
+    m_archive.search(7);
+    m_archive.selectId(2); // D:\Gravacoes\2012\05\13\ramal2001b.wav
     entry("AbrirPasta1")->trigger();
     QCOMPARE(m_opened,
              QList<QUrl> { QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("2012/05/13"))) });
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     // A folder that is not here, or a row that is no recording: said, nothing opened.
-    selectId(9);
+    m_archive.selectId(9);
     entry("AbrirPasta1")->trigger();
-    selectId(10);
+    m_archive.selectId(10);
     entry("AbrirPasta1")->trigger();
     QCOMPARE(m_opened.size(), 1);
-    QCOMPARE(m_messages, QStringList(2, QStringLiteral("A pasta da gravação não foi encontrada.")));
+    QCOMPARE(m_archive.messages,
+             QStringList(2, QStringLiteral("A pasta da gravação não foi encontrada.")));
 }
 
 void TestArchiveOptions::exportEntry()
 {
     const QString byButton = m_dir.filePath(QStringLiteral("botao.txt"));
     const QString byMenu = m_dir.filePath(QStringLiteral("menu.txt"));
-    search(4, QStringLiteral("2001"));
+    m_archive.search(4, QStringLiteral("2001"));
     page()->setSaveFileChooser([&](QWidget *) { return byButton; });
     page()->Button10Click();
     const int rowAfterButton = page()->currentRow();
@@ -293,27 +253,27 @@ void TestArchiveOptions::exportEntry()
 
 void TestArchiveOptions::rememberedSearch()
 {
-    child<QDateEdit>("Data")->setDate(QDate(2012, 5, 14));
-    child<QDateEdit>("Data1")->setDate(QDate(2012, 5, 15));
-    child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
-    child<QLineEdit>("Hora1")->setText(QStringLiteral("09:30"));
-    search(3, QStringLiteral("2002"));
+    m_archive.child<QDateEdit>("Data")->setDate(QDate(2012, 5, 14));
+    m_archive.child<QDateEdit>("Data1")->setDate(QDate(2012, 5, 15));
+    m_archive.child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
+    m_archive.child<QLineEdit>("Hora1")->setText(QStringLiteral("09:30"));
+    m_archive.search(3, QStringLiteral("2002"));
     QVERIFY(page()->model()->rowCount() > 0);
 
     // The next start: start-up sets its dates, then the last search comes back.
     newSection();
-    m_section->setSearchDates(QDate(2030, 1, 1), QDate(2030, 1, 2));
-    m_section->restoreLastSearch();
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), 3);
-    QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 14));
-    QCOMPARE(child<QDateEdit>("Data1")->date(), QDate(2012, 5, 15));
-    QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral("08:00"));
-    QCOMPARE(child<QLineEdit>("Hora1")->text(), QStringLiteral("09:30"));
-    QCOMPARE(child<QLineEdit>("edVariavel")->text(), QStringLiteral("2002"));
+    m_archive.section->setSearchDates(QDate(2030, 1, 1), QDate(2030, 1, 2));
+    m_archive.section->restoreLastSearch();
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), 3);
+    QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 14));
+    QCOMPARE(m_archive.child<QDateEdit>("Data1")->date(), QDate(2012, 5, 15));
+    QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral("08:00"));
+    QCOMPARE(m_archive.child<QLineEdit>("Hora1")->text(), QStringLiteral("09:30"));
+    QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QStringLiteral("2002"));
     // Nothing ran by itself.
     QVERIFY(!page()->model()->isOpen());
     QCOMPARE(page()->model()->rowCount(), 0);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
 }
 
 void TestArchiveOptions::nothingRemembered()
@@ -328,12 +288,12 @@ void TestArchiveOptions::nothingRemembered()
             store.write(QStringLiteral("UltimoTexto"), QString(5000, QLatin1Char('A')));
         }
         newSection();
-        m_section->restoreLastSearch();
-        QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
-        QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
-        QCOMPARE(child<QDateEdit>("Data1")->date(), QDate(2012, 5, 16));
-        QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
-        QCOMPARE(child<QLineEdit>("edVariavel")->text(), QString());
+        m_archive.section->restoreLastSearch();
+        QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
+        QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
+        QCOMPARE(m_archive.child<QDateEdit>("Data1")->date(), QDate(2012, 5, 16));
+        QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
+        QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QString());
     }
 }
 
@@ -355,7 +315,7 @@ void TestArchiveOptions::csvExport()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         QSKIP("python3 is not installed: the CSV is read back with its csv module");
-    RecordingsDb &db = *m_section->database();
+    RecordingsDb &db = *m_archive.section->database();
     const QString tricky = QStringLiteral("PEDIU; \"URGENTE\"\nLIGAR às 14h, ação");
     db.exec(QStringLiteral("UPDATE registro SET obs=:o WHERE id=2"),
             { { QStringLiteral("o"), tricky } });
@@ -364,9 +324,9 @@ void TestArchiveOptions::csvExport()
     const QString file = m_dir.filePath(QStringLiteral("lista.csv"));
     QFile::remove(file);
     page()->setExportChooser([&](QWidget *) { return ExportTarget { file, true }; });
-    search(1, QStringLiteral("2001"));
+    m_archive.search(1, QStringLiteral("2001"));
     page()->Button10Click();
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
 
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -418,17 +378,17 @@ void TestArchiveOptions::csvExport()
 
 void TestArchiveOptions::csvFailureLeavesNothing()
 {
-    search(7);
+    m_archive.search(7);
     // A folder where the file cannot be created.
     const QString missing = m_dir.filePath(QStringLiteral("nao-existe/lista.csv"));
     page()->setExportChooser([&](QWidget *) { return ExportTarget { missing, true }; });
     page()->Button10Click();
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages.at(0).contains(QStringLiteral("Nenhum arquivo foi gravado.")));
+    QCOMPARE(m_archive.messages.size(), 1);
+    QVERIFY(m_archive.messages.at(0).contains(QStringLiteral("Nenhum arquivo foi gravado.")));
     QVERIFY(!QFile::exists(missing));
 
     // A file that exists is replaced whole, or not at all.
-    m_messages.clear();
+    m_archive.messages.clear();
     const QString existing = m_dir.filePath(QStringLiteral("antigo.csv"));
     {
         QFile f(existing);
@@ -441,7 +401,7 @@ void TestArchiveOptions::csvFailureLeavesNothing()
     QVERIFY(QFile::setPermissions(m_dir.path(),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (::geteuid() != 0) {
-        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_archive.messages.size(), 1);
         QFile f(existing);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("antigo\r\n"));

@@ -8,6 +8,7 @@
 #include "archive/WaveRepair.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
 
 #include <QAudioOutput>
@@ -54,68 +55,19 @@ private Q_SLOTS:
     void gridColumnsShowWholeValues();
 
 private:
-    template<typename W> W *child(const char *name)
-    {
-        return m_section->page()->findChild<W *>(QLatin1String(name));
-    }
-    void search(int kind, const QString &value = {});
-    void selectId(int id);
-
-    std::unique_ptr<QWidget> m_window;
-    QLineEdit *m_path = nullptr;
-    ArchiveSection *m_section = nullptr;
-    QStringList m_messages;
+    ArchivePage m_archive;
     QTemporaryDir m_settingsDir;
-    QList<ErrorReport::Severity> m_severities;
 };
 
 void TestArchivePage::init()
 {
-    // A search remembers its inputs in the settings: never the user's own.
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
-    m_messages.clear();
-    m_severities.clear();
-    ErrorReport::setPresenter([this](const QString &m, ErrorReport::Severity severity) {
-        m_messages << m;
-        m_severities << severity;
-    });
-    // The player reads its remembered volume and speed from here.
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
-    m_window = std::make_unique<QWidget>();
-    m_path = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
-    m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathSource([path = m_path] { return path->text(); });
-    DbFixture::aim(*m_section);
-    QVERIFY(m_section->connectDatabase());
-    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
+    m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
 }
 
 void TestArchivePage::cleanup()
 {
-    m_window.reset();
-    ErrorReport::setPresenter({});
-}
-
-void TestArchivePage::search(int kind, const QString &value)
-{
-    child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
-    child<QLineEdit>("edVariavel")->setText(value);
-    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
-}
-
-void TestArchivePage::selectId(int id)
-{
-    RecordingsModel *model = m_section->searchPage()->model();
-    model->fetchAllRows();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->value(r, QStringLiteral("id")).toInt() == id) {
-            m_section->searchPage()->setCurrentRow(r);
-            return;
-        }
-    }
-    QFAIL("id not in the list");
+    m_archive.end();
 }
 
 void TestArchivePage::namesAndStart()
@@ -124,29 +76,30 @@ void TestArchivePage::namesAndStart()
         = { "cbSelcRelat", "Data",        "Data1",   "Hora",    "Hora1",   "edVariavel", "Button1",
             "DBGrid6",     "lbregistros", "MComent", "Button4", "Button6", "Button10" };
     for (const char *name : names) {
-        QWidget *w = child<QWidget>(name);
+        QWidget *w = m_archive.child<QWidget>(name);
         QVERIFY2(w, name);
         QCOMPARE(w->accessibleDescription(), QLatin1String(name));
     }
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->count(), 10);
-    QCOMPARE(child<QComboBox>("cbSelcRelat")->itemText(7), QStringLiteral("Todas Gravações"));
-    QCOMPARE(child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
-    QCOMPARE(child<QDateEdit>("Data1")->text(), QStringLiteral("16/05/2012"));
-    QVERIFY(!child<QPushButton>("Button4")->isEnabled());
-    QCOMPARE(child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
-    QTest::keyClicks(child<QLineEdit>("edVariavel"), QStringLiteral("abc"));
-    QCOMPARE(child<QLineEdit>("edVariavel")->text(), QStringLiteral("ABC"));
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->currentIndex(), -1);
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->count(), 10);
+    QCOMPARE(m_archive.child<QComboBox>("cbSelcRelat")->itemText(7),
+             QStringLiteral("Todas Gravações"));
+    QCOMPARE(m_archive.child<QDateEdit>("Data")->date(), QDate(2012, 5, 13));
+    QCOMPARE(m_archive.child<QDateEdit>("Data1")->text(), QStringLiteral("16/05/2012"));
+    QVERIFY(!m_archive.child<QPushButton>("Button4")->isEnabled());
+    QCOMPARE(m_archive.child<QLineEdit>("Hora")->text(), QStringLiteral(":"));
+    QTest::keyClicks(m_archive.child<QLineEdit>("edVariavel"), QStringLiteral("abc"));
+    QCOMPARE(m_archive.child<QLineEdit>("edVariavel")->text(), QStringLiteral("ABC"));
 }
 
 void TestArchivePage::searchFillsGridAndCount()
 {
-    search(-1);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
-    search(7);
-    QCOMPARE(m_messages.size(), 1);
-    auto *grid = child<QTableView>("DBGrid6");
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("11"));
+    m_archive.search(-1);
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
+    m_archive.search(7);
+    QCOMPARE(m_archive.messages.size(), 1);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("11"));
     QCOMPARE(grid->currentIndex().row(), 0);
     QStringList shown;
     for (int visual = 0; visual < grid->model()->columnCount(); ++visual) {
@@ -162,41 +115,41 @@ void TestArchivePage::searchFillsGridAndCount()
     QVERIFY(qAbs(grid->columnWidth(1) * 666 - grid->columnWidth(7) * 122) <= 666);
 
     // Kind 2 with an empty time box: error report, grid empty.
-    search(2);
-    QCOMPARE(m_messages.size(), 2);
+    m_archive.search(2);
+    QCOMPARE(m_archive.messages.size(), 2);
     QCOMPARE(grid->model()->rowCount(), 0);
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QString());
-    child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
-    child<QLineEdit>("Hora1")->setText(QStringLiteral("08:59"));
-    search(2);
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("5"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QString());
+    m_archive.child<QLineEdit>("Hora")->setText(QStringLiteral("08:00"));
+    m_archive.child<QLineEdit>("Hora1")->setText(QStringLiteral("08:59"));
+    m_archive.search(2);
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("5"));
 }
 
 void TestArchivePage::connectionFailureThenSearch()
 {
-    m_section->close();
-    m_section->configure({ .password = QStringLiteral("errada") });
-    QVERIFY(!m_section->connectDatabase());
-    search(7);
-    QCOMPARE(m_messages.size(), 1); // access denied, through the error report
-    QCOMPARE(child<QTableView>("DBGrid6")->model()->rowCount(), 0);
-    m_section->configure({ .password = QStringLiteral("vorlan") });
-    m_messages.clear();
-    search(0);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Esta Desconectado") });
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("8"));
+    m_archive.section->close();
+    m_archive.section->configure({ .password = QStringLiteral("errada") });
+    QVERIFY(!m_archive.section->connectDatabase());
+    m_archive.search(7);
+    QCOMPARE(m_archive.messages.size(), 1); // access denied, through the error report
+    QCOMPARE(m_archive.child<QTableView>("DBGrid6")->model()->rowCount(), 0);
+    m_archive.section->configure({ .password = QStringLiteral("vorlan") });
+    m_archive.messages.clear();
+    m_archive.search(0);
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Esta Desconectado") });
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("8"));
 }
 
 void TestArchivePage::refusalsBeforeAnySearch()
 {
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     page->DBGrid6DblClick();
-    QCOMPARE(m_messages.size(), 1); // reading a closed list fails
+    QCOMPARE(m_archive.messages.size(), 1); // reading a closed list fails
     page->Button6Click();
-    QCOMPARE(m_messages.last(), QStringLiteral("Por favor selecione um arquivo."));
+    QCOMPARE(m_archive.messages.last(), QStringLiteral("Por favor selecione um arquivo."));
     page->setSaveFileChooser([](QWidget *) { return QStringLiteral("/tmp/never-written.txt"); });
     page->Button10Click();
-    QCOMPARE(m_messages.size(), 3);
+    QCOMPARE(m_archive.messages.size(), 3);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/never-written.txt")));
 }
 
@@ -221,11 +174,11 @@ void TestArchivePage::playRefusals()
     QFETCH(int, id);
     QFETCH(QString, message);
     int opened = 0;
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
-    search(7);
-    selectId(id);
-    m_section->searchPage()->DBGrid6DblClick();
-    QCOMPARE(m_messages, QStringList { message });
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
+    m_archive.search(7);
+    m_archive.selectId(id);
+    m_archive.section->searchPage()->DBGrid6DblClick();
+    QCOMPARE(m_archive.messages, QStringList { message });
     QCOMPARE(opened, 0);
 }
 
@@ -233,7 +186,7 @@ void TestArchivePage::playOpensPlayer()
 {
     QPointer<TPlay2Form> seen;
     QString file, operador, data, hora, direcao, telefone;
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
         seen = form;
         QCOMPARE(form->windowTitle(), QStringLiteral("VORLAN - Player"));
         QCOMPARE(form->size(), QSize(350, 380));
@@ -247,12 +200,12 @@ void TestArchivePage::playOpensPlayer()
         telefone = form->findChild<QLabel *>(QStringLiteral("lbTelefone"))->text();
         QCOMPARE(form->audioOutput()->volume(), 0.5f);
     });
-    search(7);
-    selectId(2);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    m_archive.selectId(2);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     const QRect cell = grid->visualRect(grid->currentIndex());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(file, QStringLiteral("ramal2001b.wav"));
     QCOMPARE(operador, QStringLiteral("2001"));
     QCOMPARE(data, QStringLiteral("13/05/2012"));
@@ -271,14 +224,14 @@ void TestArchivePage::playOnEmptyList()
 {
     QString operador = QStringLiteral("unset");
     QUrl source(QStringLiteral("x:y"));
-    m_section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
         operador = form->findChild<QLabel *>(QStringLiteral("lbOperador"))->text();
         source = form->player()->source();
         form->close();
     });
-    search(4, QStringLiteral("NINGUEM"));
-    QTest::mouseDClick(child<QTableView>("DBGrid6")->viewport(), Qt::LeftButton);
-    QVERIFY(m_messages.isEmpty());
+    m_archive.search(4, QStringLiteral("NINGUEM"));
+    QTest::mouseDClick(m_archive.child<QTableView>("DBGrid6")->viewport(), Qt::LeftButton);
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(operador, QString());
     QVERIFY(source.isEmpty());
 }
@@ -304,34 +257,34 @@ void TestArchivePage::playerDecodesALaw()
 
 void TestArchivePage::commentRoundTrip()
 {
-    auto *memo = child<QPlainTextEdit>("MComent");
-    auto *button4 = child<QPushButton>("Button4");
-    search(4, QStringLiteral("2002"));
-    selectId(3);
+    auto *memo = m_archive.child<QPlainTextEdit>("MComent");
+    auto *button4 = m_archive.child<QPushButton>("Button4");
+    m_archive.search(4, QStringLiteral("2002"));
+    m_archive.selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
     QVERIFY(!button4->isEnabled());
-    const int row = m_section->searchPage()->currentRow();
+    const int row = m_archive.section->searchPage()->currentRow();
 
     memo->setPlainText(QStringLiteral("it's 12:30 \\ fim"));
     QVERIFY(button4->isEnabled());
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
     QVERIFY(!button4->isEnabled());
-    QCOMPARE(m_section->searchPage()->currentRow(), row);
+    QCOMPARE(m_archive.section->searchPage()->currentRow(), row);
     QCOMPARE(memo->toPlainText(), QStringLiteral("it's 12:30 \\ fim"));
 
-    search(8, QStringLiteral("12:30 \\"));
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
-    CommentUpdate::save(*m_section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
+    m_archive.search(8, QStringLiteral("12:30 \\"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
+    CommentUpdate::save(*m_archive.section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
 
     // An empty memo saves nothing; an empty list refuses.
     memo->clear();
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY(m_messages.isEmpty());
-    search(4, QStringLiteral("NINGUEM"));
+    QVERIFY(m_archive.messages.isEmpty());
+    m_archive.search(4, QStringLiteral("NINGUEM"));
     memo->setPlainText(QStringLiteral("x"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Nenhum registro foi selecionado") });
 }
 
 // "Grava Comentários" sends nothing without a current row or when the row's
@@ -342,7 +295,7 @@ void TestArchivePage::commentRoundTrip()
 void TestArchivePage::commentNeedsARecord()
 {
     const QString name = QStringLiteral("vorlan_commentguard");
-    RecordingsDb *fixture = m_section->database();
+    RecordingsDb *fixture = m_archive.section->database();
     const QStringList setup = {
         QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name),
         QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(name),
@@ -397,15 +350,15 @@ void TestArchivePage::commentNeedsARecord()
     QCOMPARE(page->currentRow(), -1);
     memo->setPlainText(QStringLiteral("SEM LINHA"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, refused);
+    QCOMPARE(m_archive.messages, refused);
     QCOMPARE(comments(), before);
 
     // A row whose id is no number.
-    m_messages.clear();
+    m_archive.messages.clear();
     page->setCurrentRow(1);
     memo->setPlainText(QStringLiteral("ID SEM NUMERO"));
     QTest::mouseClick(button4, Qt::LeftButton);
-    QCOMPARE(m_messages, refused);
+    QCOMPARE(m_archive.messages, refused);
     QCOMPARE(comments(), before);
     QCOMPARE(memo->toPlainText(), QStringLiteral("ID SEM NUMERO"));
 
@@ -422,15 +375,12 @@ void TestArchivePage::repairButton()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'a'));
     }
-    RecordingsDb &db = *m_section->database();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), path } });
-    search(7);
-    selectId(9);
-    m_section->searchPage()->Button6Click();
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav") } });
-    QCOMPARE(m_messages,
+    m_archive.storePath(9, path);
+    m_archive.search(7);
+    m_archive.selectId(9);
+    m_archive.section->searchPage()->Button6Click();
+    m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
+    QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -439,25 +389,25 @@ void TestArchivePage::repairButton()
     QCOMPARE(bytes.mid(44), QByteArray(956, 'a'));
 
     // A stored path that does not exist here: nothing happens, no message.
-    m_messages.clear();
-    selectId(2);
-    m_section->searchPage()->Button6Click();
-    QVERIFY(m_messages.isEmpty());
+    m_archive.messages.clear();
+    m_archive.selectId(2);
+    m_archive.section->searchPage()->Button6Click();
+    QVERIFY(m_archive.messages.isEmpty());
 }
 
 void TestArchivePage::exportButton()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.txt"));
-    SearchPage *page = m_section->searchPage();
-    search(4, QStringLiteral("2002"));
+    SearchPage *page = m_archive.section->searchPage();
+    m_archive.search(4, QStringLiteral("2002"));
     page->setSaveFileChooser([](QWidget *) { return QString(); });
     page->Button10Click();
     QVERIFY(!QFile::exists(file));
     QCOMPARE(page->currentRow(), 0);
     page->setSaveFileChooser([&](QWidget *) { return file; });
     page->Button10Click();
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
     QCOMPARE(page->currentRow(), 1);
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -512,49 +462,47 @@ void TestArchivePage::messageSeverities()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, 'a'));
     file.close();
-    RecordingsDb &db = *m_section->database();
+    RecordingsDb &db = *m_archive.section->database();
     QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
     QVERIFY(kept.next());
     const QString keptPath = kept.value(0).toString();
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     page->setPlayerRunner([](TPlay2Form *form) { form->close(); });
     for (const QString &step : action.split(QStringLiteral(", "))) {
         const QStringList words = step.split(QLatin1Char(' '));
         const QString verb = words.at(0);
         if (verb == QLatin1String("search")) {
-            search(words.at(1).toInt(), words.value(2));
+            m_archive.search(words.at(1).toInt(), words.value(2));
         } else if (verb == QLatin1String("select")) {
-            selectId(words.at(1).toInt());
+            m_archive.selectId(words.at(1).toInt());
         } else if (verb == QLatin1String("wave")) {
-            db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-                    { { QStringLiteral("p"), wave } });
+            m_archive.storePath(9, wave);
         } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
         } else if (verb == QLatin1String("comment")) {
-            child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
+            m_archive.child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
             page->Button2Click();
         } else if (verb == QLatin1String("play")) {
             page->DBGrid6DblClick();
         } else if (verb == QLatin1String("disconnect")) {
-            m_section->close();
+            m_archive.section->close();
         }
     }
-    db.exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=9"),
-            { { QStringLiteral("p"), keptPath } });
-    QCOMPARE(m_messages, QStringList { message });
-    QCOMPARE(m_severities, QList<ErrorReport::Severity> { severity });
+    m_archive.storePath(9, keptPath);
+    QCOMPARE(m_archive.messages, QStringList { message });
+    QCOMPARE(m_archive.severities, QList<ErrorReport::Severity> { severity });
 }
 
 // The time columns show "hh:mm:ss" whole in our font, every title shows
 // whole, and the design's proportions stay.
 void TestArchivePage::gridColumnsShowWholeValues()
 {
-    search(7);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     grid->window()->resize(1000, 600);
     grid->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid->window()));
-    RecordingsModel *model = m_section->searchPage()->model();
+    RecordingsModel *model = m_archive.section->searchPage()->model();
     model->fetchAllRows();
     QHeaderView *header = grid->horizontalHeader();
     QStringList cut;

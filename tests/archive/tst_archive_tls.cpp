@@ -72,11 +72,7 @@ void TestArchiveTls::initTestCase()
 std::unique_ptr<RecordingsDb> TestArchiveTls::db(int port, const QString &host)
 {
     auto d = std::make_unique<RecordingsDb>(QStringLiteral("tls"));
-    d->setHost(host);
-    d->setPort(port);
-    d->setUser(DbFixture::kUser);
-    d->setPassword(DbFixture::kPassword);
-    d->setDatabaseName(DbFixture::kDatabase);
+    DbFixture::aimAt(*d, port, host);
     return d;
 }
 
@@ -223,11 +219,7 @@ void TestArchiveTls::storedSwitch()
     QFETCH(bool, on);
     QWidget window;
     ArchiveSection section(&window);
-    section.configure({ .host = QStringLiteral("127.0.0.1"),
-                        .port = m_plainPort,
-                        .user = QStringLiteral("vorlan"),
-                        .password = QStringLiteral("vorlan"),
-                        .name = QStringLiteral("vorlan") });
+    DbFixture::aimAt(section, m_plainPort);
     section.setTls(tlsbd, m_ca);
     QCOMPARE(section.tlsEnabled(), on);
     // The plain server is refused exactly when the switch is on.
@@ -240,11 +232,8 @@ void TestArchiveTls::startupLogLine()
 {
     QWidget window;
     ArchiveSection section(&window);
-    section.configure({ .host = QStringLiteral("127.0.0.1"),
-                        .port = m_tlsPort,
-                        .user = QStringLiteral("vorlan"),
-                        .password = QStringLiteral("errada"),
-                        .name = QStringLiteral("vorlan") });
+    DbFixture::aimAt(section, m_tlsPort);
+    section.configure({ .password = QStringLiteral("errada") });
 
     // Off: the fixed line of today, whatever went wrong.
     QString line;

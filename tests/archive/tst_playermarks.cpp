@@ -6,7 +6,7 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
-#include "tests/support/DbFixture.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <QApplication>
@@ -40,27 +40,16 @@ private Q_SLOTS:
     void newRecordingReplacesTheOpenPlayer();
 
 private:
-    template<typename W> W *child(const char *name)
-    {
-        return m_section->page()->findChild<W *>(QLatin1String(name));
-    }
-    void search(int kind, const QString &value = {});
-    void selectId(int id);
     TPlay2Form *openPlayed();
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
-    ArchiveSection *m_section = nullptr;
-    QStringList m_messages;
+    ArchivePage m_archive;
 };
 
 void TestPlayerMarks::init()
 {
     QVERIFY(m_dir.isValid());
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_dir.filePath(QStringLiteral("config.ini")));
-    m_messages.clear();
-    ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
+    m_archive.begin(m_dir.filePath(QStringLiteral("config.ini")));
     // 100 s of A-law, as the recorder writes it, where the stored path maps to.
     const QString folder = m_dir.filePath(QStringLiteral("gravacoes/2012/05/13"));
     QVERIFY(QDir().mkpath(folder));
@@ -69,55 +58,30 @@ void TestPlayerMarks::init()
     wave.write(WaveBuilder::alaw(QByteArray(100 * 8000, char(0xD5))));
     wave.close();
 
-    m_window = std::make_unique<QWidget>();
-    auto *path = new QLineEdit(m_dir.filePath(QStringLiteral("gravacoes")), m_window.get());
-    m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathSource([path = path] { return path->text(); });
-    DbFixture::aim(*m_section);
-    QVERIFY(m_section->connectDatabase());
-    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
-    m_window->resize(900, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_archive.build(m_dir.filePath(QStringLiteral("gravacoes"))));
+    m_archive.window->resize(900, 600);
+    m_archive.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_archive.window.get()));
 }
 
 void TestPlayerMarks::cleanup()
 {
     // Other tests of the suite read this comment as the seed left it.
-    CommentUpdate::save(*m_section->database(), kPlayedId, kStoredComment);
-    m_window.reset();
-    ErrorReport::setPresenter({});
-}
-
-void TestPlayerMarks::search(int kind, const QString &value)
-{
-    child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
-    child<QLineEdit>("edVariavel")->setText(value);
-    QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
-}
-
-void TestPlayerMarks::selectId(int id)
-{
-    RecordingsModel *model = m_section->searchPage()->model();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->value(r, QStringLiteral("id")).toInt() == id) {
-            m_section->searchPage()->setCurrentRow(r);
-            return;
-        }
-    }
-    QFAIL("id not in the list");
+    if (m_archive.section)
+        CommentUpdate::save(*m_archive.section->database(), kPlayedId, kStoredComment);
+    m_archive.end();
 }
 
 // "Todas Gravações", the recording of id 2 double-clicked, its player
 // loaded and paused.
 TPlay2Form *TestPlayerMarks::openPlayed()
 {
-    search(7);
-    selectId(kPlayedId);
-    auto *grid = child<QTableView>("DBGrid6");
+    m_archive.search(7);
+    m_archive.selectId(kPlayedId);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
                        grid->visualRect(grid->currentIndex()).center());
-    const auto forms = m_window->findChildren<TPlay2Form *>();
+    const auto forms = m_archive.window->findChildren<TPlay2Form *>();
     if (forms.isEmpty())
         return nullptr;
     TPlay2Form *form = forms.last(); // the newest; a replaced one may await deletion
@@ -135,8 +99,8 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     QVERIFY(form->isVisible());
     QVERIFY(form->playback()->isDecoded());
     QCOMPARE(form->playback()->duration(), qint64(100000));
-    auto *memo = child<QPlainTextEdit>("MComent");
-    auto *button4 = child<QPushButton>("Button4");
+    auto *memo = m_archive.child<QPlainTextEdit>("MComent");
+    auto *button4 = m_archive.child<QPushButton>("Button4");
     QCOMPARE(memo->toPlainText(), kStoredComment);
     memo->moveCursor(QTextCursor::End);
 
@@ -151,14 +115,15 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     // The supervisor looked at another row meanwhile: the next mark still
     // goes to the played recording, whose row comes back.
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-    selectId(3);
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
+    m_archive.selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
     form->seek(5000);
     QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btMarcar")), Qt::LeftButton);
-    RecordingsModel *model = m_section->searchPage()->model();
-    QCOMPARE(model->value(m_section->searchPage()->currentRow(), QStringLiteral("id")).toInt(),
-             kPlayedId);
+    RecordingsModel *model = m_archive.section->searchPage()->model();
+    QCOMPARE(
+        model->value(m_archive.section->searchPage()->currentRow(), QStringLiteral("id")).toInt(),
+        kPlayedId);
     QVERIFY(memo->toPlainText().startsWith(QStringLiteral("[00:05] ")));
 
     // A double-click on a mark seeks the open player there.
@@ -172,9 +137,9 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
 
     // Saved as before, and found again by the comment search.
     QTest::mouseClick(button4, Qt::LeftButton);
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('|'))));
-    search(8, QStringLiteral("[01:15]"));
-    QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
+    m_archive.search(8, QStringLiteral("[01:15]"));
+    QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
     QCOMPARE(model->value(0, QStringLiteral("id")).toInt(), kPlayedId);
     form->close();
     QTRY_VERIFY(form.isNull());
@@ -188,7 +153,7 @@ void TestPlayerMarks::newRecordingReplacesTheOpenPlayer()
     QVERIFY(second);
     QVERIFY(first != second);
     QTRY_VERIFY(first.isNull());
-    QCOMPARE(m_window->findChildren<TPlay2Form *>().size(), 1);
+    QCOMPARE(m_archive.window->findChildren<TPlay2Form *>().size(), 1);
     second->close();
 }
 

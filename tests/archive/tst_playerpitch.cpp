@@ -1,6 +1,6 @@
 #include "archive/RecordingPlayback.h"
-#include "tests/listen/SinkCapture.h"
-#include "tests/listen/ToneTrack.h"
+#include "tests/support/SinkCapture.h"
+#include "tests/support/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <QFile>
@@ -25,28 +25,21 @@ private Q_SLOTS:
 private:
     static constexpr double kTone = 1000.0;
 
-    PrivateSoundServer m_server;
-    QElapsedTimer m_clock;
-    MonitorRecorder m_recorder { m_clock };
+    SinkCapture m_sink;
     QTemporaryDir m_dir;
 };
 
 void TestPlayerPitch::initTestCase()
 {
-    const QString missing = PrivateSoundServer::missing();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
-    QString why;
-    if (!m_server.start(&why))
-        QSKIP(qPrintable(QStringLiteral("no private sound server: ") + why));
-    m_clock.start();
-    QVERIFY(captureSink(m_server, m_recorder));
+    const QString unavailable = m_sink.start();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    QVERIFY(m_sink.record());
 }
 
 void TestPlayerPitch::cleanupTestCase()
 {
-    m_recorder.stop();
-    m_server.stop();
+    m_sink.stop();
 }
 
 void TestPlayerPitch::speedKeepsPitch_data()
@@ -70,7 +63,7 @@ void TestPlayerPitch::speedKeepsPitch()
     RecordingPlayback playback;
     playback.setSpeed(speed);
     QSignalSpy loaded(&playback, &RecordingPlayback::loaded);
-    const qint64 from = m_clock.nsecsElapsed();
+    const qint64 from = m_sink.clock.nsecsElapsed();
     playback.open(path, 100);
     QVERIFY(loaded.wait(5000));
     QVERIFY(playback.isDecoded());
@@ -80,18 +73,19 @@ void TestPlayerPitch::speedKeepsPitch()
                               expectedMs + 3000);
     QCOMPARE(playback.position(), playback.duration());
     // Until the recorder has the tail too.
-    const qint64 until = m_clock.nsecsElapsed() + 300 * 1000000LL;
-    QTRY_VERIFY_WITH_TIMEOUT(m_recorder.playedAtNs(m_recorder.sampleCount()) > until, 5000);
+    const qint64 until = m_sink.clock.nsecsElapsed() + 300 * 1000000LL;
+    QTRY_VERIFY_WITH_TIMEOUT(m_sink.recorder.playedAtNs(m_sink.recorder.sampleCount()) > until,
+                             5000);
 
-    const qint64 first = m_recorder.sampleAtNs(from);
+    const qint64 first = m_sink.recorder.sampleAtNs(from);
     const auto spans = ToneTrack::spansOf(
-        ToneTrack::spansFrom(m_recorder.samples(), first, { kTone }), 0, 8 * 10);
+        ToneTrack::spansFrom(m_sink.recorder.samples(), first, { kTone }), 0, 8 * 10);
     QVERIFY(!spans.isEmpty());
     const auto heard = *std::max_element(spans.cbegin(), spans.cend(),
                                          [](auto a, auto b) { return a.length() < b.length(); });
     const double heardMs = heard.length() / 8.0;
     // Pitch from the zero crossings of the middle of the tone.
-    const std::vector<qint16> &samples = m_recorder.samples();
+    const std::vector<qint16> &samples = m_sink.recorder.samples();
     const qint64 a = heard.first + heard.length() / 10;
     const qint64 b = heard.end - heard.length() / 10;
     qint64 crossings = 0, firstCross = -1, lastCross = -1;

@@ -5,7 +5,7 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
-#include "tests/support/DbFixture.h"
+#include "tests/support/ArchivePage.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -46,15 +46,13 @@ private Q_SLOTS:
     void exportFault();
 
 private:
-    void searchAll();
-    void selectRecording();
+    void searchAll() { m_archive.search(7); }
+    void selectRecording() { m_archive.selectId(kRecording); }
     void storePath(const QString &path);
     QStringList entries() const;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
-    ArchiveSection *m_section = nullptr;
-    QStringList m_messages;
+    ArchivePage m_archive;
     QTemporaryDir m_settingsDir;
     QString m_storedPath;
     QString m_file;
@@ -68,18 +66,8 @@ void TestArchiveFaults::initTestCase()
 
 void TestArchiveFaults::init()
 {
-    // A search remembers its inputs in the settings: never the user's own.
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_settingsDir.filePath(QStringLiteral("config.ini")));
-    m_messages.clear();
-    ErrorReport::setPresenter([this](const QString &m) { m_messages << m; });
-    m_window = std::make_unique<QWidget>();
-    auto *pathEditor = new QLineEdit(QStringLiteral("/srv/gravacoes"), m_window.get());
-    m_section = new ArchiveSection(m_window.get(), m_window.get());
-    m_section->setPathSource([path = pathEditor] { return path->text(); });
-    DbFixture::aim(*m_section);
-    QVERIFY(m_section->connectDatabase());
-    m_section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
+    m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
     m_storedPath.clear();
     m_file = m_dir.filePath(QStringLiteral("ramal2001.wav"));
 }
@@ -99,42 +87,18 @@ void TestArchiveFaults::cleanup()
         else
             QFile::remove(path);
     }
-    m_window.reset();
-    ErrorReport::setPresenter({});
+    m_archive.end();
 }
 
 void TestArchiveFaults::storePath(const QString &path)
 {
-    m_section->database()->exec(
-        QStringLiteral("UPDATE registro SET path=:p WHERE id=:id"),
-        { { QStringLiteral("p"), path }, { QStringLiteral("id"), kRecording } });
+    m_archive.storePath(kRecording, path);
 }
 
 QStringList TestArchiveFaults::entries() const
 {
     return QDir(m_dir.path())
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-void TestArchiveFaults::searchAll()
-{
-    auto *kind = m_section->page()->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"));
-    kind->setCurrentIndex(7);
-    QTest::mouseClick(m_section->page()->findChild<QPushButton *>(QStringLiteral("Button1")),
-                      Qt::LeftButton);
-}
-
-void TestArchiveFaults::selectRecording()
-{
-    RecordingsModel *model = m_section->searchPage()->model();
-    model->fetchAllRows();
-    for (int r = 0; r < model->rowCount(); ++r) {
-        if (model->value(r, QStringLiteral("id")).toInt() == kRecording) {
-            m_section->searchPage()->setCurrentRow(r);
-            return;
-        }
-    }
-    QFAIL("the recording is not in the list");
 }
 
 void TestArchiveFaults::repairButtonFault_data()
@@ -163,7 +127,7 @@ void TestArchiveFaults::repairButtonFault()
     storePath(m_file);
     searchAll();
     selectRecording();
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_archive.messages.isEmpty());
 
     std::optional<FileFault::Unprivileged> user;
     std::optional<FileFault::FileSizeLimit> limit;
@@ -181,13 +145,15 @@ void TestArchiveFaults::repairButtonFault()
         QVERIFY(limit->ok());
     }
     QVERIFY(!user || user->ok());
-    m_section->searchPage()->Button6Click();
+    m_archive.section->searchPage()->Button6Click();
     user.reset();
     limit.reset();
 
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.constFirst().contains(m_file), qPrintable(m_messages.constFirst()));
-    QVERIFY(!m_messages.contains(QStringLiteral("Arquivo corrigido, tente executa-lo novamente.")));
+    QCOMPARE(m_archive.messages.size(), 1);
+    QVERIFY2(m_archive.messages.constFirst().contains(m_file),
+             qPrintable(m_archive.messages.constFirst()));
+    QVERIFY(!m_archive.messages.contains(
+        QStringLiteral("Arquivo corrigido, tente executa-lo novamente.")));
     QCOMPARE(entries(), QStringList { QStringLiteral("ramal2001.wav") });
     QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
     QFile f(m_file);
@@ -196,9 +162,9 @@ void TestArchiveFaults::repairButtonFault()
 
     // The program goes on: with the fault gone the same button repairs.
     FileFault::setImmutable(m_file, false);
-    m_messages.clear();
-    m_section->searchPage()->Button6Click();
-    QCOMPARE(m_messages,
+    m_archive.messages.clear();
+    m_archive.section->searchPage()->Button6Click();
+    QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
 }
 
@@ -216,8 +182,8 @@ void TestArchiveFaults::repairButtonVanishedFile()
     // Gone between the search and the click: the button finds no file and
     // stops without a word; above all it must not create one.
     QVERIFY(QFile::remove(m_file));
-    m_section->searchPage()->Button6Click();
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    m_archive.section->searchPage()->Button6Click();
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
     QVERIFY(entries().isEmpty());
 }
 
@@ -254,10 +220,12 @@ void TestArchiveFaults::repairButtonNamesNoRecording()
     searchAll();
     selectRecording();
 
-    m_section->searchPage()->Button6Click();
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.constFirst().contains(m_file), qPrintable(m_messages.constFirst()));
-    QVERIFY2(m_messages.constFirst().contains(reason), qPrintable(m_messages.constFirst()));
+    m_archive.section->searchPage()->Button6Click();
+    QCOMPARE(m_archive.messages.size(), 1);
+    QVERIFY2(m_archive.messages.constFirst().contains(m_file),
+             qPrintable(m_archive.messages.constFirst()));
+    QVERIFY2(m_archive.messages.constFirst().contains(reason),
+             qPrintable(m_archive.messages.constFirst()));
     const QFileInfo after(m_file);
     QCOMPARE(after.isSymLink(), kind != QLatin1String("fifo"));
     if (kind == QLatin1String("link")) {
@@ -302,14 +270,14 @@ void TestArchiveFaults::exportFault()
             QSKIP("the immutable flag needs root and a file system that keeps it");
     }
     const QStringList before = entries();
-    SearchPage *page = m_section->searchPage();
+    SearchPage *page = m_archive.section->searchPage();
     searchAll();
     page->setSaveFileChooser([&](QWidget *) { return target; });
     page->Button10Click();
 
     // Each line is lost on its own without a message; the walk still ends
     // on the last row, and nothing was created or changed.
-    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
     QCOMPARE(page->currentRow(), page->model()->rowCount() - 1);
     QCOMPARE(entries(), before);
     if (!existing.isEmpty()) {

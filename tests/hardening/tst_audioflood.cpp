@@ -1,3 +1,4 @@
+#include "FloodRig.h"
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
@@ -35,8 +36,7 @@ private Q_SLOTS:
 private:
     QByteArray fileContent() const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
+    FloodRig m_rig;
     ListeningSection *m_section = nullptr;
     quint16 m_ports[2] = { 0, 0 };
     qint64 m_written = 0;
@@ -46,15 +46,14 @@ private:
 
 void TestAudioFlood::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_rig.begin());
 }
 
 void TestAudioFlood::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_section = new ListeningSection(m_window.get(), m_window.get());
-    m_section->setProgramDirectory(m_dir.path() + QLatin1Char('/'));
+    QWidget *window = m_rig.newWindow();
+    m_section = new ListeningSection(window, window);
+    m_section->setProgramDirectory(m_rig.dir.path() + QLatin1Char('/'));
     m_ports[0] = freePort();
     m_ports[1] = freePort();
     QVERIFY(m_ports[0] && m_ports[1] && m_ports[0] != m_ports[1]);
@@ -67,14 +66,12 @@ void TestAudioFlood::init()
     connect(m_section->audioReceiver(), &AudioReceiver::datagramDropped, this,
             [this] { ++m_dropped; });
     connect(m_section->player(), &WavePlayer::clipStarted, this, [this] { ++m_played; });
-    m_window->resize(400, 300);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_rig.show(400, 300));
 }
 
 void TestAudioFlood::cleanup()
 {
-    m_window.reset();
+    m_rig.end();
 }
 
 QByteArray TestAudioFlood::fileContent() const
@@ -134,10 +131,8 @@ void TestAudioFlood::floodThenValidClip()
           growth / 1024);
 
     QVERIFY2(handled > sent / 50, "the flood hardly reached the listeners");
-    // Only the part the loop spent running counts: on a busy machine the rest
-    // is time spent waiting for a processor, not work the program did.
-    QVERIFY2(probe.longestStallCpuMs() < 1000, "the event loop stalled under the flood");
-    QVERIFY2(growth < 4 * 1024 * 1024, "memory did not return to its level");
+    QVERIFY2(!FloodRig::stalled(probe), "the event loop stalled under the flood");
+    QVERIFY2(growth < FloodRig::kGrowthLimit, "memory did not return to its level");
 
     // The next real clip, on every flooded listener.
     for (int server : servers) {
@@ -150,7 +145,7 @@ void TestAudioFlood::floodThenValidClip()
         QTRY_COMPARE(fileContent(), clip);
         QTRY_COMPARE(m_played, played + 1);
         QCOMPARE(m_section->tempAudioFile(),
-                 QDir(m_dir.path()).filePath(QStringLiteral("audio/temp.wav")));
+                 QDir(m_rig.dir.path()).filePath(QStringLiteral("audio/temp.wav")));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "FloodRig.h"
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
@@ -34,8 +35,7 @@ private:
     // Runs the loop until the listener has handled every datagram sent.
     void runUntilQuiet();
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
+    FloodRig m_rig;
     ChatSection *m_section = nullptr;
     quint16 m_port = 0;
     qint64 m_received = 0;
@@ -44,15 +44,13 @@ private:
 
 void TestChatFlood::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_dir.filePath(QStringLiteral("c.ini")));
+    QVERIFY(m_rig.begin());
 }
 
 void TestChatFlood::init()
 {
-    m_window = std::make_unique<QWidget>();
-    m_section = new ChatSection(m_window.get(), m_window.get());
+    QWidget *window = m_rig.newWindow();
+    m_section = new ChatSection(window, window);
     m_section->alert()->setSlideDuration(10);
     m_section->configure({ .listenPort = 0 });
     QVERIFY(m_section->activateServer());
@@ -64,14 +62,12 @@ void TestChatFlood::init()
         if (colour == QColor(255, 0, 0))
             m_lastMark = channel;
     });
-    m_window->resize(600, 400);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_rig.show(600, 400));
 }
 
 void TestChatFlood::cleanup()
 {
-    m_window.reset();
+    m_rig.end();
 }
 
 void TestChatFlood::send(const QByteArray &payload)
@@ -99,7 +95,7 @@ void TestChatFlood::floodThenValidDatagrams()
     QFETCH(int, perSecond);
     QFETCH(int, floodMs);
     const QList<QByteArray> pool = Garbage::chatPool(8192, 600);
-    auto *view = m_window->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
+    auto *view = m_rig.window->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
     QVERIFY(view);
 
     // Warm up, then measure with the view cleared as the supervisor would.
@@ -136,10 +132,8 @@ void TestChatFlood::floodThenValidDatagrams()
           (heapFull - heapBefore) / 1024, growth / 1024);
 
     QVERIFY2(received > sent / 50, "the flood hardly reached the listener");
-    // Only the part the loop spent running counts: on a busy machine the rest
-    // is time spent waiting for a processor, not work the program did.
-    QVERIFY2(probe.longestStallCpuMs() < 1000, "the event loop stalled under the flood");
-    QVERIFY2(growth < 4 * 1024 * 1024, "clearing the view did not give the memory back");
+    QVERIFY2(!FloodRig::stalled(probe), "the event loop stalled under the flood");
+    QVERIFY2(growth < FloodRig::kGrowthLimit, "clearing the view did not give the memory back");
     QVERIFY(view->toPlainText().isEmpty());
 
     // The next real line shows, and the next call raises the alert.

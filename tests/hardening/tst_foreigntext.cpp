@@ -22,6 +22,7 @@
 #include "tests/support/DbFixture.h"
 #include "tests/support/DemoStore.h"
 #include "tests/support/Ports.h"
+#include "tests/support/TestFiles.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -166,11 +167,8 @@ void TestForeignText::cleanupTestCase()
 
 void TestForeignText::init()
 {
-    SettingsStore::setLocationOverride(
-        SettingsStore::Key::Main,
-        m_dir.filePath(QStringLiteral("config-%1.ini")
-                           .arg(QString::fromLatin1(QTest::currentDataTag())
-                                    .replace(QLatin1Char(' '), QLatin1Char('-')))));
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       TestSupport::perTestPath(m_dir, QStringLiteral(".ini")));
     m_errors.clear();
     ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });
 }

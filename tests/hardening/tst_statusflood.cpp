@@ -1,3 +1,4 @@
+#include "FloodRig.h"
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
@@ -33,8 +34,7 @@ private:
     QList<QRect> rowGeometries() const;
     static QByteArray validReply(int server);
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QWidget> m_window;
+    FloodRig m_rig;
     MonitorSection *m_section = nullptr;
     qint64 m_exchanges = 0;
     qint64 m_replies = 0;
@@ -42,16 +42,14 @@ private:
 
 void TestStatusFlood::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_dir.filePath(QStringLiteral("c.ini")));
+    QVERIFY(m_rig.begin());
 }
 
 void TestStatusFlood::init()
 {
-    m_window = std::make_unique<QWidget>();
-    auto *dm = new TDM(m_window.get());
-    m_section = new MonitorSection(dm, m_window.get(), m_window.get());
+    QWidget *window = m_rig.newWindow();
+    auto *dm = new TDM(window);
+    m_section = new MonitorSection(dm, window, window);
     m_exchanges = m_replies = 0;
     for (int server : { 1, 2 }) {
         connect(m_section->poller(server), &StatusPoller::exchangeFinished, this,
@@ -60,19 +58,17 @@ void TestStatusFlood::init()
                     m_replies += replied;
                 });
     }
-    m_window->resize(900, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_rig.show(900, 700));
 }
 
 void TestStatusFlood::cleanup()
 {
-    m_window.reset();
+    m_rig.end();
 }
 
 QLabel *TestStatusFlood::label(const QString &name) const
 {
-    return m_window->findChild<QLabel *>(name);
+    return m_rig.window->findChild<QLabel *>(name);
 }
 
 QList<QRect> TestStatusFlood::rowGeometries() const
@@ -80,7 +76,8 @@ QList<QRect> TestStatusFlood::rowGeometries() const
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QList<QRect> rows;
     for (int n = 1; n <= 40; ++n)
-        rows.append(m_window->findChild<QWidget *>(QStringLiteral("PanelC%1").arg(n))->geometry());
+        rows.append(
+            m_rig.window->findChild<QWidget *>(QStringLiteral("PanelC%1").arg(n))->geometry());
     return rows;
 }
 
@@ -145,10 +142,8 @@ void TestStatusFlood::floodThenValidReply()
 
     // Both polls went on at their pace: about 5 + 2.5 exchanges a second.
     QVERIFY2(exchanges >= 5, "the polls stopped under the flood");
-    // Only the part the loop spent running counts: on a busy machine the rest
-    // is time spent waiting for a processor, not work the program did.
-    QVERIFY2(probe.longestStallCpuMs() < 1000, "the event loop stalled under the flood");
-    QVERIFY2(growth < 4 * 1024 * 1024, "memory did not return to its level");
+    QVERIFY2(!FloodRig::stalled(probe), "the event loop stalled under the flood");
+    QVERIFY2(growth < FloodRig::kGrowthLimit, "memory did not return to its level");
     // Names of any length or with line breaks leave the board's layout alone
     // (a moving layout would lay out the whole window at every poll).
     QCOMPARE(rowGeometries(), rowsBefore);

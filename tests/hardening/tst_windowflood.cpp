@@ -1,3 +1,4 @@
+#include "FloodRig.h"
 #include "FloodSender.h"
 #include "Garbage.h"
 #include "LoopProbe.h"
@@ -41,15 +42,12 @@ private Q_SLOTS:
     void everythingAtOnce();
 
 private:
-    QTemporaryDir m_dir;
+    FloodRig m_rig;
 };
 
 void TestWindowFlood::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QVERIFY(m_dir.isValid());
-    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
-                                       m_dir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(m_rig.begin(QStringLiteral("config.ini")));
     ErrorReport::setPresenter([](const QString &m) { QFAIL(qPrintable(m)); });
 }
 
@@ -70,14 +68,14 @@ void TestWindowFlood::everythingAtOnce()
         .set(QStringLiteral("PortaStatus"), QString::number(status1))
         .set(QStringLiteral("PortaStatus2"), QString::number(status2))
         .set(QStringLiteral("HabTempoOcioso"), QStringLiteral("-1"))
-        .set(QStringLiteral("PathGravacoes"), m_dir.path())
+        .set(QStringLiteral("PathGravacoes"), m_rig.dir.path())
         .write();
 
     TDM dm;
     TMainFormRemoteClient window(&dm);
     window.listening()->setAudioPorts(audio[0], audio[1]);
     QCOMPARE(window.FormCreate(), 16);
-    window.listening()->setProgramDirectory(m_dir.path() + QLatin1Char('/'));
+    window.listening()->setProgramDirectory(m_rig.dir.path() + QLatin1Char('/'));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -130,13 +128,9 @@ void TestWindowFlood::everythingAtOnce()
           recorders[0].sent() + recorders[1].sent(), requests, logLines, probe.longestStallMs(),
           probe.longestStallCpuMs(), firstUse.longestStallMs(), growth / 1024);
 
-    // Only the part the loop spent running counts: on a busy machine the rest
-
-    // is time spent waiting for a processor, not work the program did.
-
-    QVERIFY2(probe.longestStallCpuMs() < 1000, "the window stalled under the floods");
+    QVERIFY2(!FloodRig::stalled(probe), "the window stalled under the floods");
     QVERIFY2(requests >= 5, "the status polls stopped under the floods");
-    QVERIFY2(growth < 4 * 1024 * 1024, "memory did not return to its level");
+    QVERIFY2(growth < FloodRig::kGrowthLimit, "memory did not return to its level");
 
     // Every input is handled as usual once the floods are over.
     for (int server : { 1, 2 }) {

@@ -1,10 +1,10 @@
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
-#include "tests/listen/SinkCapture.h"
-#include "tests/listen/ToneTrack.h"
 #include "tests/support/Ports.h"
 #include "tests/support/SimPeer.h"
+#include "tests/support/SinkCapture.h"
+#include "tests/support/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <QDir>
@@ -51,35 +51,28 @@ private:
     // Slack for the edges of a tone in a 5 ms analysis window, resampled twice.
     static constexpr qint64 kEdgeSamples = 8 * 8;
 
-    qint64 now() const { return m_clock.nsecsElapsed(); }
+    qint64 now() const { return m_sink.clock.nsecsElapsed(); }
     bool recordedUntil(qint64 ns) const;
     QList<ToneTrack::Span> heardSince(qint64 ns) const;
     double msAfter(qint64 sample, qint64 ns) const;
     QString describe(const QList<ToneTrack::Span> &spans, qint64 ns) const;
 
-    PrivateSoundServer m_server;
-    QElapsedTimer m_clock;
-    MonitorRecorder m_recorder { m_clock };
+    SinkCapture m_sink;
     std::unique_ptr<WavePlayer> m_player;
 };
 
 void TestLivePlayback::initTestCase()
 {
-    const QString missing = PrivateSoundServer::missing();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
-    QString why;
-    if (!m_server.start(&why))
-        QSKIP(qPrintable(QStringLiteral("no private sound server: ") + why));
-    m_clock.start();
-    QVERIFY(captureSink(m_server, m_recorder));
+    const QString unavailable = m_sink.start();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    QVERIFY(m_sink.record());
 }
 
 void TestLivePlayback::cleanupTestCase()
 {
     m_player.reset();
-    m_recorder.stop();
-    m_server.stop();
+    m_sink.stop();
 }
 
 void TestLivePlayback::init()
@@ -90,18 +83,18 @@ void TestLivePlayback::init()
 
 bool TestLivePlayback::recordedUntil(qint64 ns) const
 {
-    return m_recorder.playedAtNs(m_recorder.sampleCount()) > ns;
+    return m_sink.recorder.playedAtNs(m_sink.recorder.sampleCount()) > ns;
 }
 
 QList<ToneTrack::Span> TestLivePlayback::heardSince(qint64 ns) const
 {
-    return ToneTrack::spansFrom(m_recorder.samples(), m_recorder.sampleAtNs(ns),
+    return ToneTrack::spansFrom(m_sink.recorder.samples(), m_sink.recorder.sampleAtNs(ns),
                                 { kToneA, kToneB });
 }
 
 double TestLivePlayback::msAfter(qint64 sample, qint64 ns) const
 {
-    return double(m_recorder.playedAtNs(sample) - ns) / double(kMs);
+    return double(m_sink.recorder.playedAtNs(sample) - ns) / double(kMs);
 }
 
 // "tone@start+length" in ms after ns, for failure messages.
@@ -310,11 +303,11 @@ void TestLivePlayback::simulatorCallIsHeardUntilDisconnected()
 
     // Two of every three 600 ms periods are beep, less the joins.
     constexpr double kBeep = 300.0 + 20.0 * 23;
-    const auto window1
-        = ToneTrack::spansFrom(m_recorder.samples(), m_recorder.sampleAtNs(from), { kBeep });
+    const auto window1 = ToneTrack::spansFrom(m_sink.recorder.samples(),
+                                              m_sink.recorder.sampleAtNs(from), { kBeep });
     qint64 beep = 0;
     for (const ToneTrack::Span &span : window1) {
-        if (span.tone == 0 && span.first < m_recorder.sampleAtNs(from + 1200 * kMs))
+        if (span.tone == 0 && span.first < m_sink.recorder.sampleAtNs(from + 1200 * kMs))
             beep += span.length();
     }
     QVERIFY2(beep >= 600 * 8, qPrintable(QStringLiteral("%1 ms of beep in 1.2 s").arg(beep / 8)));
@@ -326,8 +319,8 @@ void TestLivePlayback::simulatorCallIsHeardUntilDisconnected()
     QTRY_VERIFY_WITH_TIMEOUT(recordedUntil(stopped + 900 * kMs), 5000);
     // The clip under way plays out (200 ms); nothing comes after it.
     QVERIFY(played.count() <= clipsAtStop + 1);
-    const auto after = ToneTrack::spansFrom(m_recorder.samples(),
-                                            m_recorder.sampleAtNs(stopped + 400 * kMs), { kBeep });
+    const auto after = ToneTrack::spansFrom(
+        m_sink.recorder.samples(), m_sink.recorder.sampleAtNs(stopped + 400 * kMs), { kBeep });
     for (const ToneTrack::Span &span : after)
         QVERIFY2(span.tone != 0, qPrintable(describe(after, stopped)));
     sim.stop();
@@ -338,7 +331,7 @@ void TestLivePlayback::newClipFlowsOnSinkOfItsOwn()
     // With no other stream on the sink, a stream opened just after the sink
     // lost its last one waits for the silence an idle sink renders ahead
     // (up to 2 s on a null sink); the player opens the new stream first.
-    m_recorder.stop();
+    m_sink.recorder.stop();
     QSignalSpy replaced(m_player.get(), &WavePlayer::streamReplaced);
     constexpr qint64 kClipBytes = 2 * 16000; // 2 s of 16-bit samples at 8 kHz
     QVERIFY(m_player->playWave(WaveBuilder::alawTone(kToneA, 2000)));

@@ -1,7 +1,7 @@
 #include "listen/WavePlayer.h"
 #include "monitor/AlarmSound.h"
-#include "tests/listen/SinkCapture.h"
-#include "tests/listen/ToneTrack.h"
+#include "tests/support/SinkCapture.h"
+#include "tests/support/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
 
 #include <QElapsedTimer>
@@ -34,29 +34,22 @@ private:
     std::vector<bool> presence(qint64 from, qint64 to, double hz, double amplitude) const;
 
     QString m_noServer;
-    PrivateSoundServer m_server;
-    QElapsedTimer m_clock;
-    MonitorRecorder m_recorder { m_clock };
+    SinkCapture m_sink;
 };
 
 void TestAlarmSound::initTestCase()
 {
     // Qt Multimedia connects to the sound server once per process: the
     // private one must be up before the first sound effect exists.
-    m_noServer = PrivateSoundServer::missing();
-    QString why;
-    if (m_noServer.isEmpty() && !m_server.start(&why))
-        m_noServer = QStringLiteral("no private sound server: ") + why;
+    m_noServer = m_sink.start();
     if (!m_noServer.isEmpty())
         return;
-    m_clock.start();
-    QVERIFY(captureSink(m_server, m_recorder));
+    QVERIFY(m_sink.record());
 }
 
 void TestAlarmSound::cleanupTestCase()
 {
-    m_recorder.stop();
-    m_server.stop();
+    m_sink.stop();
 }
 
 void TestAlarmSound::rateLimit()
@@ -93,7 +86,7 @@ void TestAlarmSound::switchedOff()
 std::vector<bool> TestAlarmSound::presence(qint64 from, qint64 to, double hz,
                                            double amplitude) const
 {
-    const std::vector<qint16> &samples = m_recorder.samples();
+    const std::vector<qint16> &samples = m_sink.recorder.samples();
     std::vector<bool> out;
     for (qint64 at = qMax<qint64>(0, from);
          at + kWindow <= qMin<qint64>(to, qint64(samples.size())); at += kHop) {
@@ -114,7 +107,7 @@ void TestAlarmSound::liveAudioUntouched()
     QSignalSpy replaced(&live, &WavePlayer::streamReplaced);
 
     constexpr int kLiveMs = 1500;
-    const qint64 at = m_clock.nsecsElapsed();
+    const qint64 at = m_sink.clock.nsecsElapsed();
     QVERIFY(live.playWave(WaveBuilder::alawTone(kLiveTone, kLiveMs)));
     QTest::qWait(400);
     QElapsedTimer call;
@@ -123,11 +116,12 @@ void TestAlarmSound::liveAudioUntouched()
     // Asynchronous: the call returns at once, the live clip goes on feeding.
     QVERIFY2(call.elapsed() < 50,
              qPrintable(QStringLiteral("play() took %1 ms").arg(call.elapsed())));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_recorder.playedAtNs(m_recorder.sampleCount()) > at + (kLiveMs + 800) * kMs, 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sink.recorder.playedAtNs(m_sink.recorder.sampleCount())
+                                 > at + (kLiveMs + 800) * kMs,
+                             6000);
 
-    const qint64 from = m_recorder.sampleAtNs(at);
-    const qint64 to = m_recorder.sampleAtNs(at + (kLiveMs + 800) * kMs);
+    const qint64 from = m_sink.recorder.sampleAtNs(at);
+    const qint64 to = m_sink.recorder.sampleAtNs(at + (kLiveMs + 800) * kMs);
     const std::vector<bool> liveSteps = presence(from, to, kLiveTone, 3000);
     const auto first = std::find(liveSteps.begin(), liveSteps.end(), true);
     QVERIFY2(first != liveSteps.end(), "the live clip was never heard");

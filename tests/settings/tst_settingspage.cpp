@@ -1,11 +1,11 @@
 #include "core/ErrorReport.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/settings/SettingsPageFixture.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TstSettingsPage : public QObject
@@ -13,24 +13,10 @@ class TstSettingsPage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_main;
-    QString m_db;
-    QStringList m_errors;
+    SettingsPageFixture m_fixture;
 
 private Q_SLOTS:
-    void init()
-    {
-        const QString base = m_dir.filePath(
-            QString::fromLatin1(QTest::currentTestFunction())
-            + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')));
-        m_main = base + QStringLiteral("-main.ini");
-        m_db = base + QStringLiteral("-db.ini");
-        SettingsStore::setLocationOverride(SettingsStore::Key::Main, m_main);
-        SettingsStore::setLocationOverride(SettingsStore::Key::DbOverride, m_db);
-        m_errors.clear();
-        ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });
-    }
+    void init() { m_fixture.reset(); }
 
     void everyEditorStoresOnEachChange_data()
     {
@@ -75,7 +61,7 @@ private Q_SLOTS:
                                 QStringLiteral("9054") }));
         ed->clear();
         QCOMPARE(SettingsStore().read(value), QString());
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture.errors.isEmpty());
     }
 
     void userNameTurnsToCapitals()
@@ -87,20 +73,13 @@ private Q_SLOTS:
         QCOMPARE(SettingsStore().read(QStringLiteral("UsuarioClient")), QStringLiteral("ANA ÇÃO"));
     }
 
-    void databaseEditorKeyChoice_data()
-    {
-        QTest::addColumn<int>("versionClass");
-        QTest::addColumn<bool>("toOverride");
-        QTest::newRow("class 5") << 5 << true;
-        QTest::newRow("class 4") << 4 << false;
-    }
+    void databaseEditorKeyChoice_data() { SettingsPageFixture::addVersionClassRows(); }
 
     void databaseEditorKeyChoice()
     {
         QFETCH(int, versionClass);
         QFETCH(bool, toOverride);
-        SettingsStore(SettingsStore::Key::Main).createKey();
-        SettingsStore(SettingsStore::Key::DbOverride).createKey();
+        SettingsPageFixture::createBothKeys();
         SettingsPage page;
         page.setWindowsVersionClass(versionClass);
         QTest::keyClicks(page.editor(QStringLiteral("edHostBD")), QStringLiteral("db1"));
@@ -119,7 +98,8 @@ private Q_SLOTS:
         SettingsPage page;
         page.setWindowsVersionClass(5);
         QTest::keyClicks(page.editor(QStringLiteral("edUserBD")), QStringLiteral("u"));
-        QCOMPARE(m_errors, QStringList { QStringLiteral("Failed to set data for 'UserBD'") });
+        QCOMPARE(m_fixture.errors,
+                 QStringList { QStringLiteral("Failed to set data for 'UserBD'") });
         QCOMPARE(page.editor(QStringLiteral("edUserBD"))->text(), QStringLiteral("u"));
     }
 
@@ -129,13 +109,13 @@ private Q_SLOTS:
         QVERIFY(page.loadStored(QStringLiteral("IPServidor"), QStringLiteral("10.1.1.1")));
         QCOMPARE(page.editor(QStringLiteral("edtURL"))->text(), QStringLiteral("10.1.1.1"));
         QCOMPARE(SettingsStore().read(QStringLiteral("IPServidor")), QStringLiteral("10.1.1.1"));
-        QFile::remove(m_main);
+        QFile::remove(m_fixture.mainFile);
         // same text: no write
         QVERIFY(page.loadStored(QStringLiteral("IPServidor"), QStringLiteral("10.1.1.1")));
-        QVERIFY(!QFile::exists(m_main));
+        QVERIFY(!QFile::exists(m_fixture.mainFile));
         // The alarm values are shown on the page "Principal", not here.
         QVERIFY(!page.loadStored(QStringLiteral("TempoMax"), QStringLiteral("00:05:00")));
-        QVERIFY(!QFile::exists(m_main));
+        QVERIFY(!QFile::exists(m_fixture.mainFile));
     }
 
     void loadOfDatabaseEditorThrowsWhenKeyMissing()
@@ -144,7 +124,7 @@ private Q_SLOTS:
         page.setWindowsVersionClass(5);
         QVERIFY_THROWS_EXCEPTION(std::exception,
                                  page.loadStored(QStringLiteral("HostBD"), QStringLiteral("db")));
-        QVERIFY(m_errors.isEmpty()); // the start-up sequence reports it, not the editor
+        QVERIFY(m_fixture.errors.isEmpty()); // the start-up sequence reports it, not the editor
     }
 
     void pageTexts()

@@ -1,12 +1,12 @@
 #include "core/ErrorReport.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
+#include "tests/settings/SettingsPageFixture.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 
 // The two TLS values on the settings page: they sit with the database
@@ -16,10 +16,7 @@ class TstSettingsPageTls : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_main;
-    QString m_db;
-    QStringList m_errors;
+    SettingsPageFixture m_fixture;
 
     static QString read(SettingsStore::Key key, const char *name)
     {
@@ -27,18 +24,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        const QString base = m_dir.filePath(
-            QString::fromLatin1(QTest::currentTestFunction())
-            + QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')));
-        m_main = base + QStringLiteral("-main.ini");
-        m_db = base + QStringLiteral("-db.ini");
-        SettingsStore::setLocationOverride(SettingsStore::Key::Main, m_main);
-        SettingsStore::setLocationOverride(SettingsStore::Key::DbOverride, m_db);
-        m_errors.clear();
-        ErrorReport::setPresenter([this](const QString &m) { m_errors << m; });
-    }
+    void init() { m_fixture.reset(); }
 
     void inTheDatabaseGroup()
     {
@@ -57,20 +43,13 @@ private Q_SLOTS:
         QVERIFY(ca->text().isEmpty());
     }
 
-    void storeAsTheDatabaseEditors_data()
-    {
-        QTest::addColumn<int>("versionClass");
-        QTest::addColumn<bool>("toOverride");
-        QTest::newRow("class 5") << 5 << true;
-        QTest::newRow("class 4") << 4 << false;
-    }
+    void storeAsTheDatabaseEditors_data() { SettingsPageFixture::addVersionClassRows(); }
 
     void storeAsTheDatabaseEditors()
     {
         QFETCH(int, versionClass);
         QFETCH(bool, toOverride);
-        SettingsStore(SettingsStore::Key::Main).createKey();
-        SettingsStore(SettingsStore::Key::DbOverride).createKey();
+        SettingsPageFixture::createBothKeys();
         const SettingsStore::Key written
             = toOverride ? SettingsStore::Key::DbOverride : SettingsStore::Key::Main;
         const SettingsStore::Key untouched
@@ -96,7 +75,7 @@ private Q_SLOTS:
         QCOMPARE(read(written, "TLSCABD"), QString());
         QCOMPARE(read(untouched, "TLSBD"), QString());
         QCOMPARE(read(untouched, "TLSCABD"), QString());
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_fixture.errors.isEmpty());
     }
 
     void withoutTheKeyReportsAndKeepsTheChoice()
@@ -105,11 +84,11 @@ private Q_SLOTS:
         page.setWindowsVersionClass(5);
         QTest::mouseClick(page.cbTLSBD(), Qt::LeftButton);
         QTest::keyClicks(page.editor(QStringLiteral("edTLSCABD")), QStringLiteral("c"));
-        QCOMPARE(m_errors,
+        QCOMPARE(m_fixture.errors,
                  (QStringList { QStringLiteral("Failed to set data for 'TLSBD'"),
                                 QStringLiteral("Failed to set data for 'TLSCABD'") }));
         QVERIFY(page.cbTLSBD()->isChecked());
-        QVERIFY(!QFile::exists(m_db));
+        QVERIFY(!QFile::exists(m_fixture.dbFile));
     }
 
     // Start-up shows what it read and writes nothing back: an absent value
@@ -124,9 +103,9 @@ private Q_SLOTS:
                  QStringLiteral("/etc/vorlan/ca.pem"));
         page.loadTls(false, QString());
         QVERIFY(!page.cbTLSBD()->isChecked());
-        QVERIFY(m_errors.isEmpty());
-        QVERIFY(!QFile::exists(m_db));
-        QVERIFY(!QFile::exists(m_main));
+        QVERIFY(m_fixture.errors.isEmpty());
+        QVERIFY(!QFile::exists(m_fixture.dbFile));
+        QVERIFY(!QFile::exists(m_fixture.mainFile));
     }
 };
 

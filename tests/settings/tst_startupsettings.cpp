@@ -1,6 +1,7 @@
 #include "core/VorlanError.h"
 #include "settings/SettingsStore.h"
 #include "settings/StartupSettings.h"
+#include "tests/support/TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,11 +86,8 @@ private Q_SLOTS:
 
     void init()
     {
-        SettingsStore::setLocationOverride(
-            SettingsStore::Key::Main,
-            m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())
-                           + QLatin1String(QTest::currentDataTag() ? QTest::currentDataTag() : "")
-                           + QStringLiteral(".ini")));
+        SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                           TestSupport::perTestPath(m_dir, QStringLiteral(".ini")));
         for (const auto &[name, text] : kComplete)
             SettingsStore().write(name, text);
     }

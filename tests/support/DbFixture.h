@@ -17,23 +17,32 @@ QString dir();
 int portIn(const QString &fixtureDir);
 int port();
 
-// Aims a connection at the fixture's server: RecordingsDb through its
-// setters, ArchiveSection through its settings slice.
-template<typename Connection> void aim(Connection &connection, const QString &database = kDatabase)
+// Aims a connection at the fixture's account on the server at host and
+// port: RecordingsDb through its setters, ArchiveSection through its
+// settings slice.
+template<typename Connection>
+void aimAt(Connection &connection, int serverPort, const QString &host = kHost,
+           const QString &database = kDatabase)
 {
-    if constexpr (requires { connection.setHost(kHost); }) {
-        connection.setHost(kHost);
-        connection.setPort(port());
+    if constexpr (requires { connection.setHost(host); }) {
+        connection.setHost(host);
+        connection.setPort(serverPort);
         connection.setUser(kUser);
         connection.setPassword(kPassword);
         connection.setDatabaseName(database);
     } else {
-        connection.configure({ .host = kHost,
-                               .port = quint16(port()),
+        connection.configure({ .host = host,
+                               .port = quint16(serverPort),
                                .user = kUser,
                                .password = kPassword,
                                .name = database });
     }
+}
+
+// The same at the fixture's own server.
+template<typename Connection> void aim(Connection &connection, const QString &database = kDatabase)
+{
+    aimAt(connection, port(), kHost, database);
 }
 
 // A plain Qt SQL connection of that name to the fixture's server, not yet open.
