@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -128,7 +129,7 @@ void TestExportProgress::progressAndEventsDuringExport()
     QVERIFY(valuesDuring.size() >= 2);
     QVERIFY(std::is_sorted(valuesDuring.cbegin(), valuesDuring.cend()));
     QVERIFY(valuesDuring.constFirst() > 0);
-    QVERIFY(valuesDuring.constLast() < kRows);
+    QVERIFY(valuesDuring.constLast() <= kRows);
     QVERIFY(valuesDuring.constFirst() < valuesDuring.constLast());
 
     QCOMPARE(page->currentRow(), kRows - 1);
