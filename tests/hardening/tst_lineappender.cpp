@@ -8,10 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,8 @@ private Q_SLOTS:
     void linesInOrderAsEscreveWritesThem();
     void faultMidRun_data();
     void faultMidRun();
+    void fullFileSystem_data();
+    void fullFileSystem();
     void nothingCreatedWithoutLines();
 };
 
@@ -183,6 +189,61 @@ void TestLineAppender::faultMidRun()
     QCOMPARE(contentOf(path), bytesOf(inFile, int(lines().size())));
     QCOMPARE(QFileInfo::exists(old), !inOldFile.isEmpty());
     QCOMPARE(contentOf(old), bytesOf(inOldFile, int(lines().size())));
+}
+
+void TestLineAppender::fullFileSystem_data()
+{
+    QTest::addColumn<bool>("appender");
+    QTest::newRow("Escreve") << false;
+    QTest::newRow("LineAppender") << true;
+}
+
+// A real full disk: a 64 kB tmpfs in a mount namespace of this process.
+// The first line fills the file's first page, so that the next lines need a
+// page that the filler has taken: they are lost whole until it goes.
+void TestLineAppender::fullFileSystem()
+{
+    QFETCH(bool, appender);
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    static const bool mounted = [] {
+        return ::unshare(CLONE_NEWNS) == 0
+            && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    if (!mounted)
+        QSKIP("no mount namespace of our own here");
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    if (::mount("vorlan-full", root.constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { ::umount2(root.constData(), MNT_DETACH); });
+    const QString path = dir.filePath(QStringLiteral("lista.txt"));
+    const QString filler = dir.filePath(QStringLiteral("filler"));
+
+    const QString page(4094, QLatin1Char('x'));
+    LineAppender lineAppender(path);
+    const auto write = [&](const QString &line) {
+        if (appender)
+            lineAppender.append(line);
+        else
+            Escreve(line, path);
+    };
+    write(page);
+    QCOMPARE(QFileInfo(path).size(), 4096);
+    {
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) { }
+    }
+    for (int i = 0; i < 3; ++i)
+        write(lines().at(i).text);
+    QCOMPARE(QFileInfo(path).size(), 4096);
+    QVERIFY(QFile::remove(filler));
+    for (int i = 3; i < lines().size(); ++i)
+        write(lines().at(i).text);
+    QCOMPARE(contentOf(path),
+             page.toLatin1() + "\r\n" + bytesOf({ 3, 4, 5, 6, 7 }, int(lines().size())));
 }
 
 void TestLineAppender::nothingCreatedWithoutLines()
