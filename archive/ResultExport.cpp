@@ -20,23 +20,27 @@ QList<int> exportedColumns(const RecordingsModel &model)
     return columns;
 }
 
-QString lineOf(const RecordingsModel &model, const QList<int> &columns, int row)
+// Builds into line, whose buffer a whole export reuses.
+void lineOf(const RecordingsModel &model, const QList<int> &columns, int row, QString &line)
 {
-    QString line;
-    line.reserve(96);
+    line.resize(0);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i > 0)
             line += QLatin1Char(';');
         const QString text = model.displayText(row, columns.at(i));
-        line += text.isNull() ? QStringLiteral(" ") : text;
+        if (text.isNull())
+            line += QLatin1Char(' ');
+        else
+            line += text;
     }
-    return line;
 }
 } // namespace
 
 QString line(const RecordingsModel &model, int row)
 {
-    return lineOf(model, exportedColumns(model), row);
+    QString text;
+    lineOf(model, exportedColumns(model), row, text);
+    return text;
 }
 
 int exportAll(RecordingsModel &model, const QString &fileName,
@@ -47,9 +51,14 @@ int exportAll(RecordingsModel &model, const QString &fileName,
     model.fetchAllRows();
     const QList<int> columns = exportedColumns(model);
     const int total = model.rowCount();
+    // One write per row as Escreve makes it, on a file kept open between rows.
+    LineAppender file(fileName);
+    QString text;
+    text.reserve(128);
     int last = -1;
     for (int row = 0; row < total; ++row) {
-        Escreve(lineOf(model, columns, row), fileName);
+        lineOf(model, columns, row, text);
+        file.append(text);
         last = row;
         if (progress && !progress(row + 1, total))
             break;

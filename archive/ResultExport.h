@@ -6,7 +6,8 @@
 class RecordingsModel;
 
 // Button10Click without the dialog: one ";"-separated line per row of the
-// result list, appended to the file one line at a time.
+// result list, appended to the file one line at a time, each by its own write
+// as the row is reached, every error swallowed (see LineAppender).
 namespace ResultExport {
 
 // The line of one row; a NULL column is written as one blank.

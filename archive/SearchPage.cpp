@@ -52,6 +52,38 @@ public:
 };
 
 enum Column { IdReg, Ramal, Id, Data, Hora, Duracao, Numero, Bilhete, Path, Obs, Sentido };
+
+// An export's progress, told every 200 rows. Once the modal dialog shows it
+// handles the window's events itself; before that (a short export, or its
+// first half-second) they are handled here, all but the user's input, which
+// waits for the end rather than reach a list that is being written out.
+class ExportProgress final
+{
+public:
+    explicit ExportProgress(QWidget *parent)
+        : m_dialog(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0, parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("ExportProgress"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+    }
+    Q_DISABLE_COPY_MOVE(ExportProgress)
+
+    // False once the user has cancelled.
+    bool report(int done, int total)
+    {
+        if (done % 200 == 0 || done == total) {
+            m_dialog.setMaximum(total);
+            m_dialog.setValue(done);
+            if (done < total && !m_dialog.isVisible())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
 } // namespace
 
 SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
@@ -490,18 +522,9 @@ void SearchPage::Button10Click()
             exportCsv(fileName);
             return;
         }
-        QProgressDialog progress(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0,
-                                 this);
-        progress.setObjectName(QStringLiteral("ExportProgress"));
-        progress.setWindowModality(Qt::WindowModal);
-        progress.setMinimumDuration(500);
-        const int last = ResultExport::exportAll(*m_model, fileName, [&](int done, int total) {
-            if (done % 200 == 0 || done == total) {
-                progress.setMaximum(total);
-                progress.setValue(done);
-            }
-            return !progress.wasCanceled();
-        });
+        ExportProgress progress(this);
+        const int last = ResultExport::exportAll(
+            *m_model, fileName, [&](int done, int total) { return progress.report(done, total); });
         setCurrentRow(last);
     });
 }
@@ -587,16 +610,7 @@ void SearchPage::exportCsv(const QString &fileName)
     }
     if (m_model->columnCount() > Obs)
         columns.append({ Obs, QStringLiteral("Comentário") });
-    QProgressDialog progress(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0,
-                             this);
-    progress.setObjectName(QStringLiteral("ExportProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    CsvExport::write(*m_model, fileName, columns, [&](int done, int total) {
-        if (done % 200 == 0 || done == total) {
-            progress.setMaximum(total);
-            progress.setValue(done);
-        }
-        return !progress.wasCanceled();
-    });
+    ExportProgress progress(this);
+    CsvExport::write(*m_model, fileName, columns,
+                     [&](int done, int total) { return progress.report(done, total); });
 }

@@ -5,13 +5,13 @@
 //   bench_archive sql KIND VALUE FROM TO           the statement with literals
 //   bench_archive export PORT VALUE FROM TO FILE   export of one extension
 //   bench_archive repair DIR MEGABYTES             repair of a large file
-#include "core/Escreve.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/Escreve.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,6 +21,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,40 @@ long vmHwmKb()
 void report(const char *name, double value, const char *unit)
 {
     std::printf("%s=%.1f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// Wall time and the process's CPU time (user+sys), which the load from
+// elsewhere on the machine moves far less than the wall time.
+class Clocks
+{
+public:
+    Clocks() { restart(); }
+    void restart()
+    {
+        m_wall.start();
+        m_cpu = cpuNs();
+    }
+    double wallMs() const { return m_wall.nsecsElapsed() / 1e6; }
+    double cpuMs() const { return (cpuNs() - m_cpu) / 1e6; }
+
+private:
+    static qint64 cpuNs()
+    {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto ns = [](const timeval &t) {
+            return qint64(t.tv_sec) * 1000000000 + t.tv_usec * 1000;
+        };
+        return ns(usage.ru_utime) + ns(usage.ru_stime);
+    }
+    QElapsedTimer m_wall;
+    qint64 m_cpu = 0;
+};
+
+void reportBoth(const char *name, const Clocks &clocks, const char *note)
+{
+    std::printf("%s=%.1f ms cpu=%.1f ms %s\n", name, clocks.wallMs(), clocks.cpuMs(), note);
     std::fflush(stdout);
 }
 
@@ -137,9 +172,10 @@ int search(const QStringList &args)
     return 0;
 }
 
-// Export of one extension over a period, and beside it the floor that the
-// one-line-per-row rule sets: the same number of lines of the same length,
-// each appended by its own open, write and close through Escreve.
+// Export of one extension over a period, and beside it the floors: the same
+// number of lines of the same length, each appended by its own open, write
+// and close (through Escreve, and through the bare system calls), and the
+// lines built without being written.
 int exportRows(const QStringList &args)
 {
     RecordingsDb db;
@@ -150,41 +186,47 @@ int exportRows(const QStringList &args)
     SearchInputs in = inputs(args, 2);
     in.kind = SearchStatement::PorDataRamal;
     const QString fileName = args.value(6);
-    QElapsedTimer clock;
-    clock.start();
+    Clocks clocks;
     search.run(in);
     model.fetchAllRows();
-    const double searchMs = clock.nsecsElapsed() / 1e6;
+    const double searchMs = clocks.wallMs();
     const int rows = model.rowCount();
     QFile::remove(fileName);
     // The longest time between two progress calls: the page lets the
     // window handle its events on every 200th.
+    QElapsedTimer gapClock;
     qint64 lastCall = 0;
     qint64 longestGap = 0;
-    clock.restart();
+    clocks.restart();
+    gapClock.start();
     ResultExport::exportAll(model, fileName, [&](int done, int) {
         if (done % 200 == 0) {
-            const qint64 now = clock.nsecsElapsed();
+            const qint64 now = gapClock.nsecsElapsed();
             longestGap = qMax(longestGap, now - lastCall);
             lastCall = now;
         }
         return true;
     });
-    const double exportMs = clock.nsecsElapsed() / 1e6;
+    const double exportMs = clocks.wallMs();
+    std::printf("rows=%d\n", rows);
+    report("search", searchMs, "ms");
+    reportBoth("export", clocks, "(goal: under 1000 ms for 100,000 rows)");
     const qint64 fileSize = QFile(fileName).size();
 
     const QString floorName = fileName + QStringLiteral(".floor");
     const QString line(int(qMax<qint64>(0, fileSize / qMax(1, rows) - 2)), QLatin1Char('x'));
     QFile::remove(floorName);
-    clock.restart();
+    clocks.restart();
     for (int row = 0; row < rows; ++row)
         Escreve(line, floorName);
-    const double floorMs = clock.nsecsElapsed() / 1e6;
+    const double floorMs = clocks.wallMs();
+    reportBoth("floor_escreve", clocks, "(the same lines, one Escreve each: open/append/close)");
+    report("export_over_floor", exportMs / qMax(0.001, floorMs), "x");
     // The system's own floor: open, write and close with nothing around them.
     const QByteArray floorPath = QFile::encodeName(floorName);
     const QByteArray raw = line.toLatin1() + "\r\n";
     QFile::remove(floorName);
-    clock.restart();
+    clocks.restart();
     for (int row = 0; row < rows; ++row) {
         const int fd = ::open(floorPath.constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
         if (fd >= 0) {
@@ -192,21 +234,23 @@ int exportRows(const QStringList &args)
             ::close(fd);
         }
     }
-    const double posixMs = clock.nsecsElapsed() / 1e6;
+    reportBoth("floor_posix", clocks, "(open/write/close per line, nothing else)");
+    // One write per line on a handle kept open: what is left of the floor
+    // once the reopening goes.
+    QFile::remove(floorName);
+    clocks.restart();
+    const int fd = ::open(floorPath.constData(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    for (int row = 0; row < rows && fd >= 0; ++row)
+        [[maybe_unused]] const auto written = ::write(fd, raw.constData(), size_t(raw.size()));
+    if (fd >= 0)
+        ::close(fd);
+    reportBoth("floor_write_only", clocks, "(one write per line, the file opened once)");
     // The lines alone, built and not written.
-    clock.restart();
+    clocks.restart();
     qsizetype built = 0;
     for (int row = 0; row < rows; ++row)
         built += ResultExport::line(model, row).size();
-    const double linesMs = clock.nsecsElapsed() / 1e6;
-
-    std::printf("rows=%d\n", rows);
-    report("search", searchMs, "ms");
-    report("export", exportMs, "ms (goal: under 1000 ms for 100,000 rows)");
-    report("floor_escreve", floorMs, "ms (the same lines, one open/append/close each)");
-    report("export_over_floor", exportMs / qMax(0.001, floorMs), "x");
-    report("floor_posix", posixMs, "ms (open/write/close, nothing else)");
-    report("lines_only", linesMs, built > 0 ? "ms (every line built, none written)" : "ms");
+    reportBoth("lines_only", clocks, built > 0 ? "(every line built, none written)" : "");
     report("longest_gap_between_progress", longestGap / 1e6, "ms");
     report("file_size", fileSize / 1048576.0, "MB");
     report("peak_rss", vmHwmKb() / 1024.0, "MB");

@@ -1,0 +1,150 @@
+// "Exporta txt" on a result list of a few thousand rows, through the page:
+// the export reports its progress and the window goes on handling its events
+// while it runs, and the file still gets every row, in order.
+#include "archive/ArchiveSection.h"
+#include "archive/RecordingsModel.h"
+#include "archive/SearchPage.h"
+#include "core/ErrorReport.h"
+#include "settings/SettingsStore.h"
+#include "tests/support/DbFixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QString kDatabase = QStringLiteral("vorlan_export_progress");
+constexpr int kRows = 3000;
+} // namespace
+
+class TestExportProgress : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void progressAndEventsDuringExport();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestExportProgress::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(DbFixture::port() > 0, "the private database server is not running");
+    // A database of our own, so that the other archive tests keep their rows.
+    QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
+    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    const QStringList statements = {
+        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase),
+        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(kDatabase),
+        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, "
+                       "id_reg INT NOT NULL, ramal TEXT, duracao TEXT, numero TEXT, "
+                       "bilhete TEXT) CHARACTER SET latin1")
+            .arg(kDatabase),
+        QStringLiteral("CREATE TABLE %1.registro (id INT AUTO_INCREMENT PRIMARY KEY, "
+                       "data_ini DATE, hora_ini TIME, path TEXT, obs TEXT, sentido TEXT, "
+                       "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
+            .arg(kDatabase),
+        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
+                       "SELECT seq, '2012-05-13', SEC_TO_TIME(28800 + seq), "
+                       "CONCAT('D:\\\\Gravacoes\\\\', seq, '.wav'), "
+                       "IF(seq % 10 = 0, CONCAT('ligação ', seq), NULL), 'Entrada' "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase)
+            .arg(kRows),
+        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
+                       "SELECT seq, '2001', '00:01:00', CONCAT('1133', seq), CONCAT('B', seq) "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase)
+            .arg(kRows),
+    };
+    QSqlQuery q(db);
+    for (const QString &s : statements)
+        QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+}
+
+void TestExportProgress::cleanupTestCase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("setup"));
+        QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+}
+
+void TestExportProgress::progressAndEventsDuringExport()
+{
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_dir.filePath(QStringLiteral("config.ini")));
+    QStringList messages;
+    ErrorReport::setPresenter([&](const QString &m) { messages << m; });
+    auto window = std::make_unique<QWidget>();
+    auto *section = new ArchiveSection(window.get(), window.get());
+    DbFixture::aim(*section, kDatabase);
+    QVERIFY(section->connectDatabase());
+    SearchPage *page = section->searchPage();
+    window->show();
+    page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    page->model()->fetchAllRows();
+    QCOMPARE(page->model()->rowCount(), kRows);
+
+    // A timer of the window, and what the progress dialog says at each tick.
+    int ticks = 0;
+    QList<int> values;
+    int maximum = -1;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, page, [&] {
+        ++ticks;
+        if (auto *dialog = page->findChild<QProgressDialog *>(QStringLiteral("ExportProgress"))) {
+            values << dialog->value();
+            maximum = dialog->maximum();
+        }
+    });
+    timer.start();
+    const QString file = m_dir.filePath(QStringLiteral("lista.txt"));
+    page->setSaveFileChooser([&](QWidget *) { return file; });
+    page->Button10Click();
+    const int ticksDuring = ticks;
+    const QList<int> valuesDuring = values;
+    timer.stop();
+
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    // The window's events were handled all along the export, not only at its end.
+    QVERIFY2(ticksDuring >= kRows / 200 / 2, qPrintable(QString::number(ticksDuring)));
+    QCOMPARE(maximum, kRows);
+    QVERIFY(valuesDuring.size() >= 2);
+    QVERIFY(std::is_sorted(valuesDuring.cbegin(), valuesDuring.cend()));
+    QVERIFY(valuesDuring.constFirst() > 0);
+    QVERIFY(valuesDuring.constLast() <= kRows);
+    QVERIFY(valuesDuring.constFirst() < valuesDuring.constLast());
+
+    QCOMPARE(page->currentRow(), kRows - 1);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines.size(), kRows + 1);
+    QCOMPARE(lines.at(0), QByteArray("2001;13/05/2012;08:00:01;00:01:00;11331;B1; \r"));
+    QCOMPARE(lines.at(9),
+             QByteArray("2001;13/05/2012;08:00:10;00:01:00;113310;B10;liga\xe7\xe3o 10\r"));
+    QCOMPARE(lines.at(kRows - 1),
+             QByteArray("2001;13/05/2012;08:50:00;00:01:00;11333000;B3000;liga\xe7\xe3o 3000\r"));
+    window.reset();
+    ErrorReport::setPresenter({});
+}
+
+QTEST_MAIN(TestExportProgress)
+#include "tst_exportprogress.moc"
