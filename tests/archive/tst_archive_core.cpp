@@ -209,8 +209,10 @@ void TestArchiveCore::cellsKeepEveryShape()
                                std::numeric_limits<qint64>::max(),
                                qint64(1) << 60,
                                10000000 };
+    // The two ends of the range stay exact: moving them would overflow.
     auto numberOf = [&](int row) {
-        return numbers[row % 7] - (row % 7 == 4 ? 0 : row);
+        const int i = row % 7;
+        return numbers[i] - (i == 3 || i == 4 ? 0 : row);
     };
     auto textOf = [&](int row) {
         return row % 3 == 0 ? QByteArray("único ") + QByteArray::number(row)
