@@ -18,10 +18,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -117,8 +117,6 @@ void ChatPanel::showLines(const QStringList &lines)
     if (lines.isEmpty())
         return;
     QTextDocument *document = m_mChat->document();
-    QScrollBar *scroll = m_mChat->verticalScrollBar();
-    const bool atBottom = scroll->value() == scroll->maximum();
     const qsizetype excess = m_viewLines + lines.size() - ChatTranscript::kMaxLines;
     if (excess >= m_viewLines && m_viewLines > 0) {
         // Every line shown goes: dropping the document whole is cheaper
@@ -141,8 +139,17 @@ void ChatPanel::showLines(const QStringList &lines)
     cursor.insertText(m_viewLines == 0 ? text : QLatin1Char('\n') + text);
     cursor.endEditBlock();
     m_viewLines += lines.size();
-    if (atBottom)
-        scroll->setValue(scroll->maximum());
+    // The view's own cursor moves along with text added where it stands: it
+    // follows the newest line unless the user placed it elsewhere. Scrolled
+    // to once all the datagrams of this pass are in: it lays out the lines
+    // that come into sight.
+    if (!m_scrollPending) {
+        m_scrollPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scrollPending = false;
+            m_mChat->ensureCursorVisible();
+        });
+    }
 }
 
 void ChatPanel::btSendClick()

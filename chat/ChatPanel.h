@@ -63,4 +63,6 @@ private:
     // The lines the view shows: none after "Limpar", while its document
     // still holds one empty block.
     qsizetype m_viewLines = 0;
+    // A scroll to the view's cursor is queued for the end of this loop pass.
+    bool m_scrollPending = false;
 };
