@@ -18,6 +18,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -87,24 +91,61 @@ ChatPanel::ChatPanel(QWidget *parent)
     grid->addLayout(buttons, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);
 
-    connect(m_transcript, &ChatTranscript::appended, this, [this](const QStringList &lines) {
-        const QString text = lines.join(QLatin1Char('\n'));
-        if (m_transcript->lines().size() == lines.size())
-            m_mChat->setPlainText(text);
-        else if (m_mChat->document()->isEmpty())
-            // The view holds one empty line, which appending would reuse.
-            m_mChat->appendPlainText(QLatin1Char('\n') + text);
-        else
-            m_mChat->appendPlainText(text);
-        m_mChat->ensureCursorVisible();
+    connect(m_transcript, &ChatTranscript::appended, this, &ChatPanel::showLines);
+    connect(m_transcript, &ChatTranscript::cleared, this, [this] {
+        m_mChat->clear();
+        m_viewLines = 0;
     });
-    connect(m_transcript, &ChatTranscript::cleared, m_mChat, &QPlainTextEdit::clear);
 
     using ErrorReport::guardedSlot;
     connect(m_btSend, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btSendClick));
     connect(m_btFim, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btFimClick));
     connect(m_btSave, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btSaveClick));
     connect(m_btClear, &QPushButton::clicked, this, guardedSlot(this, &ChatPanel::btClearClick));
+}
+
+void ChatPanel::showLines(const QStringList &lines)
+{
+    // One edit of the document, which drops the oldest lines itself before
+    // adding the new ones. QPlainTextEdit::appendPlainText trims to the block
+    // limit only afterwards, and lays out every line it drops on the way: a
+    // datagram of 8 KB of line breaks took tens of milliseconds of the loop.
+    if (lines.isEmpty())
+        return;
+    QTextDocument *document = m_mChat->document();
+    const qsizetype excess = m_viewLines + lines.size() - ChatTranscript::kMaxLines;
+    if (excess >= m_viewLines && m_viewLines > 0) {
+        // Every line shown goes: dropping the document whole is cheaper
+        // than removing its blocks one by one.
+        m_mChat->clear();
+        m_viewLines = 0;
+    }
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    if (excess > 0 && m_viewLines > 0) {
+        cursor.setPosition(document->findBlockByNumber(int(excess)).position(),
+                           QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        m_viewLines -= excess;
+    }
+    // The first line goes into the document's own empty block; every later
+    // one starts a block of its own (an empty line included).
+    cursor.setPosition(document->characterCount() - 1);
+    const QString text = lines.join(QLatin1Char('\n'));
+    cursor.insertText(m_viewLines == 0 ? text : QLatin1Char('\n') + text);
+    cursor.endEditBlock();
+    m_viewLines += lines.size();
+    // The view's own cursor moves along with text added where it stands: it
+    // follows the newest line unless the user placed it elsewhere. Scrolled
+    // to once all the datagrams of this pass are in: it lays out the lines
+    // that come into sight.
+    if (!m_scrollPending) {
+        m_scrollPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scrollPending = false;
+            m_mChat->ensureCursorVisible();
+        });
+    }
 }
 
 void ChatPanel::btSendClick()

@@ -46,6 +46,8 @@ Q_SIGNALS:
 
 private:
     void setSending(bool sending);
+    // Shows lines added to the transcript at the end of the view.
+    void showLines(const QStringList &lines);
 
     QPlainTextEdit *m_mChat;
     QComboBox *m_cbSelecCanal;
@@ -58,4 +60,9 @@ private:
     ChatClient *m_client;
     std::function<QString()> m_user;
     SaveAsker m_saveAsker;
+    // The lines the view shows: none after "Limpar", while its document
+    // still holds one empty block.
+    qsizetype m_viewLines = 0;
+    // A scroll to the view's cursor is queued for the end of this loop pass.
+    bool m_scrollPending = false;
 };

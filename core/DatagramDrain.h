@@ -19,7 +19,10 @@ class QUdpSocket;
 namespace DatagramDrain {
 
 // The budget one pass of the event loop gives all read passes together.
-inline constexpr int kBudgetMs = 10;
+// Under a flood the timers run only every other pass (once they have fired
+// they wait for posted events to be handled), so two budgets fall between
+// two timer events: 5 ms keeps that gap near 10 ms.
+inline constexpr int kBudgetMs = 5;
 
 enum class Outcome {
     Received, // payload holds the whole datagram

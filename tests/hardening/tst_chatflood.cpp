@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QUdpSocket>
 #include <QWidget>
 #include <memory>
@@ -29,11 +31,14 @@ private Q_SLOTS:
     void cleanup();
     void floodThenValidDatagrams_data();
     void floodThenValidDatagrams();
+    void newestLineStaysInSight();
 
 private:
     void send(const QByteArray &payload);
     // Runs the loop until the listener has handled every datagram sent.
     void runUntilQuiet();
+    // The view holds exactly the transcript's lines, newest in sight.
+    void verifyViewShowsTranscript(QPlainTextEdit *view);
 
     FloodRig m_rig;
     ChatSection *m_section = nullptr;
@@ -82,6 +87,18 @@ void TestChatFlood::runUntilQuiet()
     QVERIFY(LoopProbe::runUntilDrained(m_section->server()));
 }
 
+void TestChatFlood::verifyViewShowsTranscript(QPlainTextEdit *view)
+{
+    // Block by block: toPlainText() would turn a no-break space into a space.
+    QStringList shown;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        shown.append(block.text());
+    QCOMPARE(shown, m_section->chatPanel()->transcript()->lines());
+    // The view's cursor stays at the end, so that the view follows the
+    // newest line (how far it scrolls depends on lines laid out lazily).
+    QVERIFY(view->textCursor().atEnd());
+}
+
 void TestChatFlood::floodThenValidDatagrams_data()
 {
     QTest::addColumn<int>("perSecond");
@@ -121,6 +138,7 @@ void TestChatFlood::floodThenValidDatagrams()
     probe.stop();
     const qint64 received = m_received - receivedBefore;
     const qint64 lines = m_section->chatPanel()->transcript()->lines().size();
+    verifyViewShowsTranscript(view);
     const qint64 heapFull = LoopProbe::heapInUse();
     m_section->chatPanel()->btClearClick();
     LoopProbe::run(50);
@@ -145,6 +163,34 @@ void TestChatFlood::floodThenValidDatagrams()
     QCOMPARE(m_section->alert()->text(),
              QStringLiteral("O Usuário do Canal 7 esta <br> chamando."));
     QCOMPARE(view->toPlainText(), QStringLiteral("BOM DIA, SUPERVISOR"));
+}
+
+// Datagrams of many short lines, more than the view keeps: the oldest go,
+// every line kept is shown in order, and the newest is in sight.
+void TestChatFlood::newestLineStaysInSight()
+{
+    auto *view = m_window->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
+    QVERIFY(view);
+    int next = 0;
+    for (int d = 0; d < 40; ++d) {
+        QByteArray payload;
+        const int count = 1 + (d * 97) % 600; // under 8 KB a datagram
+        for (int i = 0; i < count; ++i)
+            payload += (i ? "\nLINHA " : "LINHA ") + QByteArray::number(next++);
+        send(payload);
+    }
+    send(QByteArrayLiteral("FIM"));
+    const QStringList &lines = m_section->chatPanel()->transcript()->lines();
+    QTRY_VERIFY(!lines.isEmpty() && lines.constLast() == QStringLiteral("FIM"));
+    runUntilQuiet();
+    QCOMPARE(view->document()->blockCount(), int(ChatTranscript::kMaxLines));
+    QCOMPARE(view->document()->firstBlock().text(),
+             QStringLiteral("LINHA %1").arg(next - int(ChatTranscript::kMaxLines) + 1));
+    verifyViewShowsTranscript(view);
+    QTextCursor end(view->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY2(view->viewport()->rect().contains(view->cursorRect(end)),
+             "the newest line is out of sight");
 }
 
 QTEST_MAIN(TestChatFlood)
