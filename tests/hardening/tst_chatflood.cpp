@@ -169,7 +169,7 @@ void TestChatFlood::floodThenValidDatagrams()
 // every line kept is shown in order, and the newest is in sight.
 void TestChatFlood::newestLineStaysInSight()
 {
-    auto *view = m_window->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
+    auto *view = m_rig.window->findChild<QPlainTextEdit *>(QStringLiteral("mChat"));
     QVERIFY(view);
     int next = 0;
     for (int d = 0; d < 40; ++d) {
