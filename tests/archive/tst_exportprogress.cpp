@@ -46,30 +46,22 @@ void TestExportProgress::initTestCase()
     // A database of our own, so that the other archive tests keep their rows.
     QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    const QStringList statements = {
-        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase),
-        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "id_reg INT NOT NULL, ramal TEXT, duracao TEXT, numero TEXT, "
-                       "bilhete TEXT) CHARACTER SET latin1")
-            .arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.registro (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "data_ini DATE, hora_ini TIME, path TEXT, obs TEXT, sentido TEXT, "
-                       "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
-            .arg(kDatabase),
-        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
-                       "SELECT seq, '2012-05-13', SEC_TO_TIME(28800 + seq), "
-                       "CONCAT('D:\\\\Gravacoes\\\\', seq, '.wav'), "
-                       "IF(seq % 10 = 0, CONCAT('ligação ', seq), NULL), 'Entrada' "
-                       "FROM seq_1_to_%2")
-            .arg(kDatabase)
-            .arg(kRows),
-        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
-                       "SELECT seq, '2001', '00:01:00', CONCAT('1133', seq), CONCAT('B', seq) "
-                       "FROM seq_1_to_%2")
-            .arg(kDatabase)
-            .arg(kRows),
-    };
+    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase)
+        + QStringList {
+              QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
+                             "SELECT seq, '2012-05-13', SEC_TO_TIME(28800 + seq), "
+                             "CONCAT('D:\\\\Gravacoes\\\\', seq, '.wav'), "
+                             "IF(seq % 10 = 0, CONCAT('ligação ', seq), NULL), 'Entrada' "
+                             "FROM seq_1_to_%2")
+                  .arg(kDatabase)
+                  .arg(kRows),
+              QStringLiteral(
+                  "INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
+                  "SELECT seq, '2001', '00:01:00', CONCAT('1133', seq), CONCAT('B', seq) "
+                  "FROM seq_1_to_%2")
+                  .arg(kDatabase)
+                  .arg(kRows),
+          };
     QSqlQuery q(db);
     for (const QString &s : statements)
         QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));

@@ -121,18 +121,7 @@ void TestForeignText::initTestCase()
     // its columns are wide enough for every hostile text.
     QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    const QStringList statements = {
-        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase),
-        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "id_reg INT NOT NULL, ramal TEXT, duracao TEXT, numero TEXT, "
-                       "bilhete TEXT) CHARACTER SET latin1")
-            .arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.registro (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "data_ini DATE, hora_ini TIME, path TEXT, obs TEXT, sentido TEXT, "
-                       "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
-            .arg(kDatabase),
-    };
+    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase);
     QSqlQuery q = setupQuery();
     for (const QString &s : statements)
         QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));

@@ -80,27 +80,19 @@ void TestSlotGuards::initTestCase()
     QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
     QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     const QString n = QString::number(kRecordings);
-    const QStringList statements = {
-        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase),
-        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "id_reg INT NOT NULL, ramal TEXT, duracao TEXT, numero TEXT, "
-                       "bilhete TEXT) CHARACTER SET latin1")
-            .arg(kDatabase),
-        QStringLiteral("CREATE TABLE %1.registro (id INT AUTO_INCREMENT PRIMARY KEY, "
-                       "data_ini DATE, hora_ini TIME, path TEXT, obs TEXT, sentido TEXT, "
-                       "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
-            .arg(kDatabase),
-        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
-                       "SELECT seq, '2012-05-13', SEC_TO_TIME(seq MOD 86400), "
-                       "CONCAT('/nenhum/', seq, '.wav'), CONCAT('obs ', seq), 'Entrada' "
-                       "FROM seq_1_to_%2")
-            .arg(kDatabase, n),
-        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
-                       "SELECT seq, CONCAT('R', seq), '00:00:10', '5551234', REPEAT('b', 300) "
-                       "FROM seq_1_to_%2")
-            .arg(kDatabase, n),
-    };
+    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase)
+        + QStringList {
+              QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
+                             "SELECT seq, '2012-05-13', SEC_TO_TIME(seq MOD 86400), "
+                             "CONCAT('/nenhum/', seq, '.wav'), CONCAT('obs ', seq), 'Entrada' "
+                             "FROM seq_1_to_%2")
+                  .arg(kDatabase, n),
+              QStringLiteral(
+                  "INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
+                  "SELECT seq, CONCAT('R', seq), '00:00:10', '5551234', REPEAT('b', 300) "
+                  "FROM seq_1_to_%2")
+                  .arg(kDatabase, n),
+          };
     QSqlQuery q = setupQuery();
     for (const QString &s : statements)
         QVERIFY2(q.exec(s), qPrintable(s + QLatin1Char(' ') + q.lastError().text()));

@@ -31,4 +31,20 @@ QSqlDatabase addConnection(const QString &name, const QString &database)
     return db;
 }
 
+QStringList emptyArchiveStatements(const QString &database)
+{
+    return {
+        QStringLiteral("DROP DATABASE IF EXISTS %1").arg(database),
+        QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(database),
+        QStringLiteral("CREATE TABLE %1.integra (id INT AUTO_INCREMENT PRIMARY KEY, "
+                       "id_reg INT NOT NULL, ramal TEXT, duracao TEXT, numero TEXT, "
+                       "bilhete TEXT) CHARACTER SET latin1")
+            .arg(database),
+        QStringLiteral("CREATE TABLE %1.registro (id INT AUTO_INCREMENT PRIMARY KEY, "
+                       "data_ini DATE, hora_ini TIME, path TEXT, obs TEXT, sentido TEXT, "
+                       "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
+            .arg(database),
+    };
+}
+
 } // namespace DbFixture

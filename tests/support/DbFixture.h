@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The suite's private MariaDB server (the archive_db fixture): where it runs
 // and how a test connects to it. Its folder comes in VORLAN_TEST_DB_DIR.
@@ -47,5 +48,10 @@ template<typename Connection> void aim(Connection &connection, const QString &da
 
 // A plain Qt SQL connection of that name to the fixture's server, not yet open.
 QSqlDatabase addConnection(const QString &name, const QString &database = kDatabase);
+
+// The statements that make an empty archive of that name beside the
+// fixture's own, so that a test's rows never reach the other tests: the two
+// tables with text columns wide enough for any value a test stores.
+QStringList emptyArchiveStatements(const QString &database);
 
 } // namespace DbFixture
