@@ -4,6 +4,7 @@
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
 #include "archive/CsvExport.h"
+#include "archive/ExportProgress.h"
 #include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
@@ -32,7 +33,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStyle>
@@ -53,37 +53,6 @@ public:
 
 enum Column { IdReg, Ramal, Id, Data, Hora, Duracao, Numero, Bilhete, Path, Obs, Sentido };
 
-// An export's progress, told every 200 rows. Once the modal dialog shows it
-// handles the window's events itself; before that (a short export, or its
-// first half-second) they are handled here, all but the user's input, which
-// waits for the end rather than reach a list that is being written out.
-class ExportProgress final
-{
-public:
-    explicit ExportProgress(QWidget *parent)
-        : m_dialog(QStringLiteral("Exportando..."), QStringLiteral("Cancelar"), 0, 0, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("ExportProgress"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-    }
-    Q_DISABLE_COPY_MOVE(ExportProgress)
-
-    // False once the user has cancelled.
-    bool report(int done, int total)
-    {
-        if (done % 200 == 0 || done == total) {
-            m_dialog.setMaximum(total);
-            m_dialog.setValue(done);
-            if (done < total && !m_dialog.isVisible())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-        return !m_dialog.wasCanceled();
-    }
-
-private:
-    QProgressDialog m_dialog;
-};
 } // namespace
 
 SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
