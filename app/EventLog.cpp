@@ -1,5 +1,6 @@
 #include "app/EventLog.h"
 
+#include "core/DesignName.h"
 #include "core/TimeText.h"
 
 #include <QTextBlock>
@@ -10,8 +11,7 @@ EventLog::EventLog(QWidget *parent)
     : QPlainTextEdit(parent)
     , m_trimTimer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("Memo1"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("Memo1"));
     setReadOnly(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -7,6 +7,7 @@
 #include "archive/ArchiveSection.h"
 #include "chat/ChatSection.h"
 #include "core/ApplicationTitle.h"
+#include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
@@ -51,15 +52,13 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     , m_dm(dm)
     , m_main(new QTabWidget(this))
 {
-    setObjectName(QStringLiteral("MainFormRemoteClient"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("MainFormRemoteClient"));
     setWindowTitle(title());
     resize(961, 795);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    m_main->setObjectName(QStringLiteral("main"));
-    m_main->setAccessibleDescription(m_main->objectName());
+    named(m_main, QStringLiteral("main"));
     setCentralWidget(m_main);
 
     auto *principal = new QWidget(m_main);
@@ -106,11 +105,9 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     connect(m_chat, &ChatSection::callMark, m_monitor, &MonitorSection::setCallMark);
 
     QStatusBar *bar = statusBar();
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setAccessibleDescription(bar->objectName());
+    named(bar, QStringLiteral("StatusBar1"));
     m_lbResumo = new QLabel(bar);
-    m_lbResumo->setObjectName(QStringLiteral("lbResumo"));
-    m_lbResumo->setAccessibleDescription(m_lbResumo->objectName());
+    named(m_lbResumo, QStringLiteral("lbResumo"));
     m_lbResumo->setTextFormat(Qt::PlainText);
     bar->addWidget(m_lbResumo, 1);
     BoardSummary *summary = m_monitor->summary();

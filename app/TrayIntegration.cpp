@@ -1,6 +1,7 @@
 #include "app/TrayIntegration.h"
 
 #include "app/AppIcon.h"
+#include "core/DesignName.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +22,7 @@ TrayIntegration::TrayIntegration(QWidget *window)
     m_icon->setObjectName(QStringLiteral("Tray"));
     m_icon->setToolTip(QStringLiteral("Vorlan Supervisor"));
     m_icon->setIcon(AppIcon::icon());
-    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_menu->setAccessibleDescription(m_menu->objectName());
+    named(m_menu, QStringLiteral("PopupMenu1"));
     auto addEntry = [this](const char *name, const QString &text) {
         QAction *a = m_menu->addAction(text);
         a->setObjectName(QString::fromLatin1(name));

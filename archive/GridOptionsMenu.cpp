@@ -1,5 +1,7 @@
 #include "archive/GridOptionsMenu.h"
 
+#include "core/DesignName.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QTableView>
@@ -9,8 +11,7 @@ GridOptionsMenu::GridOptionsMenu(QTableView *grid, Handlers handlers)
     , m_grid(grid)
     , m_menu(new QMenu(grid))
 {
-    m_menu->setObjectName(QStringLiteral("PopupMenuGrid"));
-    m_menu->setAccessibleDescription(m_menu->objectName());
+    named(m_menu, QStringLiteral("PopupMenuGrid"));
     auto add = [this](const char *name, const QString &text, std::function<void()> handler) {
         QAction *a = m_menu->addAction(text);
         a->setObjectName(QLatin1String(name));

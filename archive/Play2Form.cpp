@@ -60,8 +60,7 @@ TPlay2Form::TPlay2Form(QWidget *parent)
     : QDialog(parent, Qt::Tool)
     , m_playback(new RecordingPlayback(this))
 {
-    setObjectName(QStringLiteral("Play2Form"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("Play2Form"));
     setWindowTitle(QStringLiteral("VORLAN - Player"));
     setFixedSize(350, 380);
 

@@ -1,5 +1,7 @@
 #include "chat/AlertWindow.h"
 
+#include "core/DesignName.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -22,28 +24,24 @@ AlertWindow::AlertWindow(QWidget *parent)
     , m_slide(new QPropertyAnimation(this, "pos", this))
     , m_hideTimer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("Alerta"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("Alerta"));
     setWindowTitle(QStringLiteral("Alerta"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("#Alerta { border: 1px solid palette(mid); }"));
 
-    m_icon->setObjectName(QStringLiteral("AlertaIcone"));
-    m_icon->setAccessibleDescription(m_icon->objectName());
+    named(m_icon, QStringLiteral("AlertaIcone"));
     m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     m_icon->setGeometry(10, 10, 32, 32);
 
-    m_text->setObjectName(QStringLiteral("AlertaTexto"));
-    m_text->setAccessibleDescription(m_text->objectName());
+    named(m_text, QStringLiteral("AlertaTexto"));
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_text->setGeometry(50, 10, kWidth - 50 - 22, kHeight - 20);
 
-    m_close->setObjectName(QStringLiteral("AlertaFechar"));
-    m_close->setAccessibleDescription(m_close->objectName());
+    named(m_close, QStringLiteral("AlertaFechar"));
     m_close->setAutoRaise(true);
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     m_close->setToolTip(QStringLiteral("Fechar"));

@@ -62,8 +62,7 @@ ChatPanel::ChatPanel(QWidget *parent)
     , m_client(new ChatClient(this))
     , m_saveAsker(askSaveFile)
 {
-    setObjectName(QStringLiteral("ChatPanel"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("ChatPanel"));
 
     m_mChat->setReadOnly(true);
     // Nothing to undo in a read-only view, and the undo history would keep

@@ -20,8 +20,7 @@ ConnectionPanel::ConnectionPanel(QWidget *parent)
     , btDesconecta(named(new QPushButton(QStringLiteral("Desconectar"), this),
                          QStringLiteral("btDesconecta")))
 {
-    setObjectName(QStringLiteral("PanelConexao"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("PanelConexao"));
     // The user and the address come from the settings: plain text, never markup.
     for (QLabel *label : { lbConect, lbCanalConect, lbIP, lbTempoConect, lbUser })
         label->setTextFormat(Qt::PlainText);

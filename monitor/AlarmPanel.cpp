@@ -35,8 +35,7 @@ AlarmPanel::AlarmPanel(QWidget *parent)
                                QStringLiteral("cbHabTempoOcioso")))
     , m_edTempoOcioso(named(new QLineEdit(this), QStringLiteral("edTempoOcioso")))
 {
-    setObjectName(QStringLiteral("Selecione"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("Selecione"));
     // Hours with an optional first digit (in Qt's masks 0 is optional and 9
     // required), minutes and seconds; the colons are part of the stored text.
     m_edTempoMax->setInputMask(QStringLiteral("09:99:99;_"));

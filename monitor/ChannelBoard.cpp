@@ -1,5 +1,6 @@
 #include "monitor/ChannelBoard.h"
 
+#include "core/DesignName.h"
 #include "monitor/ChannelRow.h"
 #include "monitor/FramePacer.h"
 
@@ -29,8 +30,7 @@ ChannelBoard::ChannelBoard(QWidget *parent)
     : QWidget(parent)
     , m_pacer(new FramePacer(this))
 {
-    setObjectName(QStringLiteral("ChannelBoard"));
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("ChannelBoard"));
     // Forty rows share the window's width: a slightly smaller font leaves
     // the names room.
     QFont small = font();

@@ -1,5 +1,6 @@
 #include "monitor/ChannelRow.h"
 
+#include "core/DesignName.h"
 #include "monitor/BoardLabel.h"
 
 #include <QHBoxLayout>
@@ -14,8 +15,7 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
     // would be loaded from whatever path it names).
     auto *label = new BoardLabel(text, parent);
     if (!name.isEmpty()) {
-        label->setObjectName(name);
-        label->setAccessibleDescription(name);
+        named(label, name);
     }
     // Clicks go to the panel, so a double-click on any label is the row's.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -34,8 +34,7 @@ ChannelRow::ChannelRow(int channel, QWidget *parent)
     , m_channel(channel)
 {
     const QString n = QString::number(channel);
-    setObjectName(QStringLiteral("PanelC") + n);
-    setAccessibleDescription(objectName());
+    named(this, QStringLiteral("PanelC") + n);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
 
