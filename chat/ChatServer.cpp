@@ -2,15 +2,15 @@
 
 #include "chat/ChatProtocol.h"
 #include "core/DatagramDrain.h"
+#include "core/DirectUdpSocket.h"
 
 #include <QLoggingCategory>
-#include <QUdpSocket>
 
 Q_LOGGING_CATEGORY(lcChatServer, "vorlan.chat.server")
 
 ChatServer::ChatServer(QObject *parent)
     : QObject(parent)
-    , m_socket(new QUdpSocket(this))
+    , m_socket(newDirectUdpSocket(this))
 {
     connect(m_socket, &QUdpSocket::readyRead, this, &ChatServer::drain);
 }

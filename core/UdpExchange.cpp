@@ -1,10 +1,10 @@
 #include "core/UdpExchange.h"
 
 #include "core/DatagramDrain.h"
+#include "core/DirectUdpSocket.h"
 #include "core/HostLookup.h"
 
 #include <QTimer>
-#include <QUdpSocket>
 
 namespace {
 
@@ -70,7 +70,7 @@ void UdpExchange::sendTo(const QHostAddress &address)
         return !m_running || m_serial != serial;
     };
     m_address = address;
-    auto *socket = new QUdpSocket(this);
+    auto *socket = newDirectUdpSocket(this);
     m_socket = socket;
     connect(socket, &QUdpSocket::readyRead, this, &UdpExchange::readReply);
     if (m_rules.endOnSocketError)
@@ -176,7 +176,7 @@ void UdpExchange::sendOnly(const QString &host, int port, const QByteArray &mess
             result.failure = Failure::BadPort;
         } else {
             if (!m_sender)
-                m_sender = new QUdpSocket(this);
+                m_sender = newDirectUdpSocket(this);
             if (m_sender->writeDatagram(message, address, quint16(port)) != message.size()) {
                 result.failure = Failure::NotSent;
                 result.socketError = m_sender->errorString();

@@ -1,17 +1,17 @@
 #include "listen/AudioReceiver.h"
 
 #include "core/DatagramDrain.h"
+#include "core/DirectUdpSocket.h"
 #include "listen/AudioFileLocation.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QUdpSocket>
 #include <QVariant>
 
 AudioReceiver::AudioReceiver(QObject *parent)
     : QObject(parent)
-    , m_udpAudio(new QUdpSocket(this))
-    , m_udpAudio2(new QUdpSocket(this))
+    , m_udpAudio(newDirectUdpSocket(this))
+    , m_udpAudio2(newDirectUdpSocket(this))
 {
     m_udpAudio->setObjectName(QStringLiteral("UDPAudio"));
     m_udpAudio2->setObjectName(QStringLiteral("UDPAudio2"));

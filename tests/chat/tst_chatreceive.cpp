@@ -8,7 +8,9 @@
 #include "core/Win1252.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -192,6 +194,20 @@ private Q_SLOTS:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(),
                  (viewLines().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    }
+
+    // A proxy set for the whole application (a desktop's proxy settings may
+    // set one) is not asked: the listener binds and hears the agent directly.
+    void listenerBypassesAProxy()
+    {
+        const QNetworkProxy before = QNetworkProxy::applicationProxy();
+        const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+        m_section->shutdown();
+        QVERIFY(m_section->activateServer());
+        m_agent->setProxy(QNetworkProxy::NoProxy); // the agent's own socket
+        sendMarkerAndWait();
     }
 
     void takenPortFailsActivation()

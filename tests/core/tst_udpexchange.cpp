@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -37,6 +39,9 @@ class Peer final : public QObject
 public:
     Peer()
     {
+        // The peer is the recorder: a proxy the test sets is not its own.
+        m_socket.setProxy(QNetworkProxy::NoProxy);
+        m_other.setProxy(QNetworkProxy::NoProxy);
         QVERIFY(m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
         QVERIFY(m_other.bind(QHostAddress(QHostAddress::LocalHost), 0));
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
@@ -352,6 +357,34 @@ private Q_SLOTS:
         exchange.sendOnly(local, peer.port(), "TRES", count);
         QTRY_COMPARE(peer.received, (QList<QByteArray> { "UM", "DOIS", "TRES" }));
         QCOMPARE(failures, 0);
+    }
+
+    // A proxy set for the whole application, as a desktop's proxy settings
+    // may set one, never carries the datagrams: requests and sends go
+    // straight to the peer. Nothing listens at the proxy's address.
+    void datagramsBypassAProxy()
+    {
+        const QNetworkProxy before = QNetworkProxy::applicationProxy();
+        const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+        Peer peer;
+        peer.answering = Answering::AtOnce;
+        peer.answer = "DIRETO";
+        const QString local = QStringLiteral("127.0.0.1");
+        for (Taking taking : { Taking::Poll, Taking::Control }) {
+            UdpExchange exchange;
+            exchange.setRules(rulesFor(taking));
+            const Outcome outcome = request(exchange, local, peer.port(), "STATUS");
+            QCOMPARE(outcome.result.failure, UdpExchange::Failure::None);
+            QCOMPARE(outcome.result.reply, QByteArray("DIRETO"));
+        }
+        UdpExchange chat;
+        UdpExchange::Failure sent = UdpExchange::Failure::NoReply;
+        chat.sendOnly(local, peer.port(), "OI",
+                      [&](const UdpExchange::Result &result) { sent = result.failure; });
+        QTRY_COMPARE(sent, UdpExchange::Failure::None);
+        QTRY_COMPARE(peer.received, (QList<QByteArray> { "STATUS", "STATUS", "OI" }));
     }
 };
 

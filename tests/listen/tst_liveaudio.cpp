@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkProxy>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void sizeLimit();
     void secondDatagramReplacesFirst();
     void bothListenersShareTheFile();
+    void listenersBypassAProxy();
     void garbagePlaysNothing();
     void missingFolderIsCreated();
     void unwritableProgramFolderFallsBackToCache_data();
@@ -171,6 +174,25 @@ void TestLiveAudio::bothListenersShareTheFile()
     send(m_port, fromServer1);
     QVERIFY(written.wait(2000));
     QCOMPARE(fileContent(), fromServer1);
+}
+
+// A proxy set for the whole application (a desktop's proxy settings may set
+// one) is not asked: both listeners bind and hear the recorder directly.
+void TestLiveAudio::listenersBypassAProxy()
+{
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+    m_sender.setProxy(QNetworkProxy::NoProxy); // the recorder's own socket
+    QVERIFY(m_section->activateAudio());
+    QSignalSpy written(m_section->audioReceiver(), &AudioReceiver::clipWritten);
+    for (const quint16 port : { m_port, m_port2 }) {
+        const QByteArray clip = WaveBuilder::alawOfSize(144, char(port & 0x7f));
+        send(port, clip);
+        QVERIFY(written.wait(2000));
+        QCOMPARE(fileContent(), clip);
+    }
 }
 
 void TestLiveAudio::garbagePlaysNothing()
