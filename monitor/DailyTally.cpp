@@ -17,7 +17,14 @@ DailyTally::DailyTally(Clock clock, QObject *parent)
     : QObject(parent)
     , m_clock(std::move(clock))
 {
-    m_day = now().date();
+    setDay(now().date());
+}
+
+void DailyTally::setDay(QDate day)
+{
+    m_day = day;
+    m_dayStartMs = day.startOfDay().toMSecsSinceEpoch();
+    m_dayEndMs = day.addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
 QDateTime DailyTally::now() const
@@ -27,10 +34,19 @@ QDateTime DailyTally::now() const
 
 bool DailyTally::rollOver()
 {
-    const QDate today = now().date();
-    if (today == m_day)
+    // Every channel of every poll asks: the instant is compared with the
+    // day's two, which spares the system clock the local time's look-up of
+    // the time zone (a stat of /etc/localtime each time on Linux).
+    const qint64 nowMs
+        = m_clock ? m_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+    if (nowMs >= m_dayStartMs && nowMs < m_dayEndMs)
         return false;
-    m_day = today;
+    const QDate today = now().date();
+    if (today == m_day) {
+        setDay(today);
+        return false;
+    }
+    setDay(today);
     m_figures.fill({});
     m_dirty = true;
     Q_EMIT changed(0);

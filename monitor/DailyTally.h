@@ -65,9 +65,13 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
+    void setDay(QDate day);
 
     Clock m_clock;
     QDate m_day;
+    // The local day as instants of the system clock (ms since the epoch).
+    qint64 m_dayStartMs = 0;
+    qint64 m_dayEndMs = 0;
     std::array<Figures, Channels::kCount> m_figures {};
     std::array<QDateTime, Channels::kCount> m_callStart {};
     bool m_dirty = false;

@@ -88,6 +88,15 @@ void TestDailyTally::resetsAtMidnight()
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.at(0).at(0).toInt(), 0); // every row
     QCOMPARE(tally.day(), QDate(2024, 3, 6));
+    QVERIFY(!tally.rollOver());
+    // A clock set back a day turns the day too, and the new day has its own
+    // midnight.
+    m_now = QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0));
+    QVERIFY(tally.rollOver());
+    QCOMPARE(tally.day(), QDate(2024, 3, 5));
+    m_now = QDateTime(QDate(2024, 3, 6), QTime(0, 0, 1));
+    QVERIFY(tally.rollOver());
+    QCOMPARE(changed.size(), 3);
 }
 
 void TestDailyTally::callAcrossMidnight()
