@@ -142,6 +142,10 @@ int search(const QStringList &args)
     paint(view);
     const double firstRows = clock.nsecsElapsed() / 1e6;
     model.fetchAllRows();
+    // The list arrives here in one go, not in slices between events as in
+    // the window: the view's layout of the new rows is part of the whole
+    // list, not of the first scroll.
+    paint(view);
     const double total = clock.nsecsElapsed() / 1e6;
     const int rows = model.rowCount();
 
