@@ -14,9 +14,8 @@ QLabel *makeLabel(const QString &name, const QString &text, QWidget *parent)
     // The name is the recorder's text: never read as markup (an <img> in it
     // would be loaded from whatever path it names).
     auto *label = new BoardLabel(text, parent);
-    if (!name.isEmpty()) {
+    if (!name.isEmpty())
         named(label, name);
-    }
     // Clicks go to the panel, so a double-click on any label is the row's.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

@@ -41,12 +41,13 @@ bool DailyTally::rollOver()
         = m_clock ? m_clock().toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     if (nowMs >= m_dayStartMs && nowMs < m_dayEndMs)
         return false;
+    // Outside the day's instants: the day has turned or the clock was set;
+    // the instants follow the local day either way.
     const QDate today = now().date();
-    if (today == m_day) {
-        setDay(today);
-        return false;
-    }
+    const bool turned = today != m_day;
     setDay(today);
+    if (!turned)
+        return false;
     m_figures.fill({});
     m_dirty = true;
     Q_EMIT changed(0);

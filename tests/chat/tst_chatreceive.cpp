@@ -6,11 +6,11 @@
 #include "chat/ChatServer.h"
 #include "chat/ChatTranscript.h"
 #include "core/Win1252.h"
+#include "tests/support/DeadProxy.h"
 
 #include <QFile>
 #include <QNetworkProxy>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -200,10 +200,7 @@ private Q_SLOTS:
     // set one) is not asked: the listener binds and hears the agent directly.
     void listenerBypassesAProxy()
     {
-        const QNetworkProxy before = QNetworkProxy::applicationProxy();
-        const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+        const TestSupport::DeadProxy proxy;
         m_section->shutdown();
         QVERIFY(m_section->activateServer());
         m_agent->setProxy(QNetworkProxy::NoProxy); // the agent's own socket

@@ -1,11 +1,11 @@
 // The one UDP exchange of the status poll, the listen requests and the chat
 // sends, against a peer socket of the test's own on 127.0.0.1.
 #include "core/UdpExchange.h"
+#include "tests/support/DeadProxy.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -364,10 +364,7 @@ private Q_SLOTS:
     // straight to the peer. Nothing listens at the proxy's address.
     void datagramsBypassAProxy()
     {
-        const QNetworkProxy before = QNetworkProxy::applicationProxy();
-        const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
-        QNetworkProxy::setApplicationProxy(
-            QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+        const TestSupport::DeadProxy proxy;
         Peer peer;
         peer.answering = Answering::AtOnce;
         peer.answer = "DIRETO";

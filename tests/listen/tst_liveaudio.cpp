@@ -2,6 +2,7 @@
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "listen/WavePlayer.h"
+#include "tests/support/DeadProxy.h"
 #include "tests/support/Ports.h"
 #include "tests/support/WaveBuilder.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -180,10 +180,7 @@ void TestLiveAudio::bothListenersShareTheFile()
 // one) is not asked: both listeners bind and hear the recorder directly.
 void TestLiveAudio::listenersBypassAProxy()
 {
-    const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    const auto restore = qScopeGuard([&] { QNetworkProxy::setApplicationProxy(before); });
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
+    const TestSupport::DeadProxy proxy;
     m_sender.setProxy(QNetworkProxy::NoProxy); // the recorder's own socket
     QVERIFY(m_section->activateAudio());
     QSignalSpy written(m_section->audioReceiver(), &AudioReceiver::clipWritten);
