@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("host");
         QTest::newRow("localhost") << QStringLiteral("localhost");
-        QTest::newRow("the machine's host name") << QStringLiteral("vm");
+        QTest::newRow("host name in capitals") << QStringLiteral("LOCALHOST");
     }
     void hostNameIsResolvedWithoutBlocking()
     {

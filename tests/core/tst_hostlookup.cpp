@@ -2,7 +2,6 @@
 // /etc/hosts, names that do not resolve, and requests that end early.
 #include "core/HostLookup.h"
 
-#include <QHostInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -46,8 +45,9 @@ private Q_SLOTS:
         QTest::newRow("literal with blanks")
             << QStringLiteral(" 10.1.2.3 ") << QStringLiteral("10.1.2.3") << true;
         QTest::newRow("IPv6 literal") << QStringLiteral("::1") << QStringLiteral("::1") << true;
-        // The machine's host name, from /etc/hosts: IPv4 is preferred.
-        QTest::newRow("host name") << QStringLiteral("vm") << QStringLiteral("127.0.0.1") << false;
+        // A name from /etc/hosts, in any letter case: IPv4 is preferred.
+        QTest::newRow("host name in capitals")
+            << QStringLiteral("LOCALHOST") << QStringLiteral("127.0.0.1") << false;
         QTest::newRow("localhost")
             << QStringLiteral("localhost") << QStringLiteral("127.0.0.1") << false;
         QTest::newRow("name that does not resolve")
@@ -60,10 +60,6 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, address);
         QFETCH(bool, atOnce);
-        if (host == QLatin1String("vm")
-            && !QHostInfo::fromName(host).addresses().contains(
-                QHostAddress(QHostAddress::LocalHost)))
-            QSKIP("this machine's /etc/hosts does not name vm 127.0.0.1");
         HostLookup lookup;
         const Answer answer = resolve(lookup, host);
         QVERIFY(answer.answered);
@@ -101,7 +97,7 @@ private Q_SLOTS:
         }
         {
             auto *lookup = new HostLookup;
-            lookup->resolve(QStringLiteral("vm"), [&](const QHostAddress &) { ++calls; });
+            lookup->resolve(QStringLiteral("localhost"), [&](const QHostAddress &) { ++calls; });
             delete lookup;
             // The resolver's answer arrives for an object that is gone.
             QTest::qWait(200);

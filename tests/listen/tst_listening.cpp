@@ -2,7 +2,6 @@
 #include "listen/SpinningIndicator.h"
 #include "tests/listen/FakeRecorder.h"
 
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -257,7 +256,7 @@ void TestListening::silentOrUnreachableServer()
 void TestListening::serverNamedByHost_data()
 {
     QTest::addColumn<QString>("host");
-    QTest::newRow("the machine's host name") << QStringLiteral("vm");
+    QTest::newRow("host name in capitals") << QStringLiteral("LOCALHOST");
     QTest::newRow("localhost") << QStringLiteral("localhost");
     QTest::newRow("address") << QStringLiteral("127.0.0.1");
 }
@@ -267,8 +266,6 @@ void TestListening::serverNamedByHost_data()
 void TestListening::serverNamedByHost()
 {
     QFETCH(QString, host);
-    if (!QHostInfo::fromName(host).addresses().contains(QHostAddress(QHostAddress::LocalHost)))
-        QSKIP("this machine's /etc/hosts does not name vm 127.0.0.1");
     m_section->configure({ .host1 = host, .host2 = host });
     m_server2->answer = "ConectadoC3";
 

@@ -304,8 +304,8 @@ void TestStatusPoll::unresolvableHost()
 void TestStatusPoll::hostName()
 {
     m_section->configure(
-        { .status1 = StatusEndpoint { QStringLiteral("vm"), m_sim.statusPort(1) },
-          .status2 = StatusEndpoint { QStringLiteral("vm"), m_sim.statusPort(2) } });
+        { .status1 = StatusEndpoint { QStringLiteral("localhost"), m_sim.statusPort(1) },
+          .status2 = StatusEndpoint { QStringLiteral("LOCALHOST"), m_sim.statusPort(2) } });
     m_sim.command(QStringLiteral("name 3 Pelo Nome"));
     m_sim.command(QStringLiteral("name 33 Pelo Nome 2"));
     QTRY_COMPARE(label(QStringLiteral("lbCanal3"))->text(), QStringLiteral("Pelo Nome"));
