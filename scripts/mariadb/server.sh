@@ -8,6 +8,9 @@
 # VORLAN_MARIADB_TLS names a folder with ca.pem, server.pem and server.key:
 # the server then offers TLS with that certificate.
 # VORLAN_MARIADB_BIND sets the listening addresses (default 127.0.0.1).
+# VORLAN_MARIADB_START_TIMEOUT is how long start waits for the server to
+# answer, in seconds (default 30); a server that has not answered by then is
+# stopped again.
 set -eu
 # mariadbd lives in /usr/sbin, which a normal user's PATH may lack.
 PATH="$PATH:/usr/sbin:/sbin"
@@ -56,11 +59,27 @@ start)
         --innodb-buffer-pool-size="${VORLAN_MARIADB_POOL:-32M}" --innodb-log-file-size=16M \
         --character-set-server=latin1 --collation-server=latin1_swedish_ci \
         >/dev/null 2>&1 &
+    started=$!
+    # Tenths of a second: the wait below sleeps 0.2 s per round.
+    rounds=$(( ${VORLAN_MARIADB_START_TIMEOUT:-30} * 5 ))
     i=0
     until client -e "select 1" >/dev/null 2>&1; do
         i=$((i + 1))
-        if [ $i -gt 150 ]; then
-            echo "server did not answer; see $dir/error.log" >&2
+        if ! kill -0 "$started" 2>/dev/null; then
+            echo "server ended while starting; see $dir/error.log" >&2
+            exit 1
+        fi
+        if [ $i -gt "$rounds" ]; then
+            # Half started: it must not stay behind holding the port and
+            # the data directory. Stopped by the process id we started.
+            kill "$started" 2>/dev/null || true
+            j=0
+            while kill -0 "$started" 2>/dev/null; do
+                j=$((j + 1))
+                [ $j -gt 50 ] && { kill -9 "$started" 2>/dev/null || true; break; }
+                sleep 0.2
+            done
+            echo "server did not answer within ${VORLAN_MARIADB_START_TIMEOUT:-30} s and was stopped; see $dir/error.log" >&2
             exit 1
         fi
         sleep 0.2
