@@ -94,6 +94,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     connect(m_monitor, &MonitorSection::logMessage, m_log, &EventLog::add);
     connect(m_listening, &ListeningSection::logMessage, m_log, &EventLog::add);
     connect(m_chat, &ChatSection::logMessage, m_log, &EventLog::add);
+    connect(m_archive, &ArchiveSection::logMessage, m_log, &EventLog::add);
     // Called while the status record is applied, not through a signal, so
     // that a failure here ends the reply's application as a plain error.
     m_monitor->setListeningEnd(

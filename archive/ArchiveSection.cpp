@@ -22,6 +22,7 @@ ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent)
         connect(button1, &QPushButton::clicked, this,
                 [this] { SearchMemory::remember(m_searchPage->searchInputs()); });
     }
+    connect(m_searchPage, &SearchPage::logMessage, this, &ArchiveSection::logMessage);
 }
 
 ArchiveSection::~ArchiveSection()

@@ -47,6 +47,10 @@ public:
     SearchPage *searchPage() const;
     RecordingsDb *database() const;
 
+Q_SIGNALS:
+    // A line for the event log (an export that did not write every line).
+    void logMessage(const QString &line);
+
 private:
     std::unique_ptr<RecordingsDb> m_db;
     QPointer<SearchPage> m_searchPage;

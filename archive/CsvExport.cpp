@@ -6,6 +6,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringList>
+#include <cerrno>
+#include <cstring>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace CsvExport {
 
@@ -51,10 +56,10 @@ bool write(RecordingsModel &model, const QString &fileName, const QList<Column> 
         throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
     model.fetchAllRows();
     QSaveFile file(fileName);
-    auto failed = [&] {
-        return VorlanError(QStringLiteral("Não foi possível gravar o arquivo %1: %2\r\n"
-                                          "Nenhum arquivo foi gravado.")
-                               .arg(fileName, file.errorString()));
+    auto failed = [&](const QString &reason = {}) {
+        return WriteFailure(QStringLiteral("Não foi possível gravar o arquivo %1: %2\r\n"
+                                           "Nenhum arquivo foi gravado.")
+                                .arg(fileName, reason.isEmpty() ? file.errorString() : reason));
     };
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
@@ -79,6 +84,15 @@ bool write(RecordingsModel &model, const QString &fileName, const QList<Column> 
             return false;
         }
     }
+    // The last buffered bytes are written, and the file put on the disk,
+    // before the rename: Qt's commit does not see either fail, and would put
+    // a short file in the old one's place (a full disk, delayed allocation).
+    if (!file.flush())
+        throw failed();
+#ifndef Q_OS_WIN
+    if (::fsync(file.handle()) != 0)
+        throw failed(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
     if (!file.commit())
         throw failed();
     return true;

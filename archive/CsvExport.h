@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VorlanError.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -15,6 +17,14 @@ class RecordingsModel;
 // it is written beside the target and renamed at the end.
 namespace CsvExport {
 
+// The file could not be written: nothing was, and the text names the file
+// and the reason.
+class WriteFailure final : public VorlanError
+{
+public:
+    using VorlanError::VorlanError;
+};
+
 // A model column and the title written over it.
 using Column = QPair<int, QString>;
 
@@ -27,7 +37,8 @@ QString escaped(const QString &text);
 
 // Writes every row; progress(done, total) may return false to stop, and
 // then nothing is written. Returns whether the file was written. Throws
-// VorlanError when there is no result list or the file cannot be written.
+// VorlanError when there is no result list, WriteFailure when the file
+// cannot be written.
 bool write(RecordingsModel &model, const QString &fileName, const QList<Column> &columns,
            const std::function<bool(int, int)> &progress = {});
 

@@ -36,6 +36,13 @@ void lineOf(const RecordingsModel &model, const QList<int> &columns, int row, QS
 }
 } // namespace
 
+QString Outcome::message(const QString &fileName) const
+{
+    return QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não "
+                          "foram gravadas. Primeiro erro: %3")
+        .arg(fileName, QString::number(linesNotWritten), firstFailure);
+}
+
 QString line(const RecordingsModel &model, int row)
 {
     QString text;
@@ -43,8 +50,8 @@ QString line(const RecordingsModel &model, int row)
     return text;
 }
 
-int exportAll(RecordingsModel &model, const QString &fileName,
-              const std::function<bool(int, int)> &progress)
+Outcome exportAll(RecordingsModel &model, const QString &fileName,
+                  const std::function<bool(int, int)> &progress)
 {
     if (!model.isOpen())
         throw VorlanError(QStringLiteral("Pesquisa: a lista de resultados está fechada."));
@@ -55,15 +62,17 @@ int exportAll(RecordingsModel &model, const QString &fileName,
     LineAppender file(fileName);
     QString text;
     text.reserve(128);
-    int last = -1;
+    Outcome outcome;
     for (int row = 0; row < total; ++row) {
         lineOf(model, columns, row, text);
         file.append(text);
-        last = row;
+        outcome.last = row;
         if (progress && !progress(row + 1, total))
             break;
     }
-    return last;
+    outcome.linesNotWritten = file.linesNotWritten();
+    outcome.firstFailure = file.firstFailure();
+    return outcome;
 }
 
 } // namespace ResultExport

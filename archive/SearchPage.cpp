@@ -492,10 +492,19 @@ void SearchPage::Button10Click()
             return;
         }
         ExportProgress progress(this);
-        const int last = ResultExport::exportAll(
+        const ResultExport::Outcome outcome = ResultExport::exportAll(
             *m_model, fileName, [&](int done, int total) { return progress.report(done, total); });
-        setCurrentRow(last);
+        setCurrentRow(outcome.last);
+        // A whole export ends in silence; lost lines are told once, here.
+        if (outcome.failed())
+            reportExportFailure(outcome.message(fileName));
     });
+}
+
+void SearchPage::reportExportFailure(const QString &text)
+{
+    Q_EMIT logMessage(text);
+    ErrorReport::show(text);
 }
 
 SearchInputs SearchPage::searchInputs() const
@@ -580,6 +589,10 @@ void SearchPage::exportCsv(const QString &fileName)
     if (m_model->columnCount() > Obs)
         columns.append({ Obs, QStringLiteral("Comentário") });
     ExportProgress progress(this);
-    CsvExport::write(*m_model, fileName, columns,
-                     [&](int done, int total) { return progress.report(done, total); });
+    try {
+        CsvExport::write(*m_model, fileName, columns,
+                         [&](int done, int total) { return progress.report(done, total); });
+    } catch (const CsvExport::WriteFailure &failure) {
+        reportExportFailure(failure.message());
+    }
 }

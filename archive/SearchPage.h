@@ -55,6 +55,10 @@ public:
     void showSearchInputs(const SearchInputs &inputs);
     GridOptionsMenu *gridMenu() const { return m_gridMenu; }
 
+Q_SIGNALS:
+    // A line for the event log: an export that did not write every line.
+    void logMessage(const QString &line);
+
 public Q_SLOTS:
     void Button1Click();
     void DBGrid6DblClick();
@@ -77,6 +81,7 @@ private:
     void copyCurrentRow();
     void openRecordingFolder();
     void exportCsv(const QString &fileName);
+    void reportExportFailure(const QString &text);
 
     RecordingsDb *m_db;
     RecordingsModel *m_model;

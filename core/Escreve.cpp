@@ -51,17 +51,42 @@ LineAppender::LineAppender(const QString &fileName)
 {
 }
 
-void LineAppender::append(QStringView line)
+bool LineAppender::append(QStringView line)
 {
     if (m_file.isOpen() && !nameStillMeansOpenFile())
         m_file.close();
     if (!m_file.isOpen() && !open())
-        return;
+        return lost();
     encodeLine(line, m_bytes);
-    // A short or failed write (a full disk): the line is lost, and the next
-    // one starts from a fresh open, as its own Escreve would.
-    if (m_file.write(m_bytes) != m_bytes.size())
-        m_file.close();
+    const qint64 size = m_bytes.size();
+    qint64 written = m_file.write(m_bytes);
+    if (written == size)
+        return true;
+    // A write cut short (a full disk) sets no error: the rest is tried once,
+    // which either completes the line or tells why it cannot be written.
+    if (written > 0) {
+        const qint64 rest = m_file.write(m_bytes.constData() + written, size - written);
+        if (rest == size - written)
+            return true;
+        written += qMax<qint64>(rest, 0);
+    }
+    lost();
+    // The line is lost whole: no part of it stays to run into the next one.
+    if (written > 0)
+        m_file.resize(m_file.size() - written);
+    // The next line starts from a fresh open, as its own Escreve would.
+    m_file.close();
+    return false;
+}
+
+bool LineAppender::lost()
+{
+    if (m_linesNotWritten++ == 0) {
+        m_firstFailure = m_file.error() != QFileDevice::NoError
+            ? m_file.errorString()
+            : QStringLiteral("gravação incompleta");
+    }
+    return false;
 }
 
 bool LineAppender::open()

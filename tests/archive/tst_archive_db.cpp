@@ -8,8 +8,10 @@
 #include "core/Win1252.h"
 #include "tests/support/DbFixture.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -18,6 +20,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -61,6 +65,7 @@ private Q_SLOTS:
     void commentThatLatin1CannotHold();
     void exportLines();
     void exportHostileComment();
+    void exportFolderRemovedMidway();
     void silentServerIsBounded();
     void serverDownThenUp();
     void serverRestartWhileConnected();
@@ -427,12 +432,16 @@ void TestArchiveDb::exportLines()
     QVERIFY(!QFile::exists(file));
 
     search.run({ 4, {}, {}, {}, {}, QStringLiteral("NADA") });
-    QCOMPARE(ResultExport::exportAll(model, file), -1);
+    QCOMPARE(ResultExport::exportAll(model, file).last, -1);
     QVERIFY(!QFile::exists(file));
 
     search.run({ 0, d13, d16, {}, {}, {} });
-    QCOMPARE(ResultExport::exportAll(model, file), 7);
-    QCOMPARE(ResultExport::exportAll(model, file), 7);
+    for (int copy = 0; copy < 2; ++copy) {
+        const ResultExport::Outcome outcome = ResultExport::exportAll(model, file);
+        QCOMPARE(outcome.last, 7);
+        QVERIFY(!outcome.failed());
+        QCOMPARE(outcome.firstFailure, QString());
+    }
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -446,6 +455,41 @@ void TestArchiveDb::exportLines()
         "O'NEIL;16/05/2012;08:10:00;00:00:09;3333;B9; \r\n"
         ";16/05/2012;10:00:00;00:00:00; ; ; \r\n");
     QCOMPARE(bytes, once + once);
+}
+
+// The folder goes away after the third line: the walk still reaches the last
+// row, and the five lines that found no folder are counted with the reason
+// of the first, so that the page can tell the user.
+void TestArchiveDb::exportFolderRemovedMidway()
+{
+    auto db = connectTo(QStringLiteral("vorlan"));
+    RecordingsModel model;
+    RecordingSearch search(db.get(), &model, [](const QString &) {});
+    search.run({ 0, d13, d16, {}, {}, {} });
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("exportacoes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/lista.txt");
+    QByteArray writtenBefore;
+    const ResultExport::Outcome outcome = ResultExport::exportAll(model, file, [&](int done, int) {
+        if (done == 3) {
+            QFile f(file);
+            if (f.open(QIODevice::ReadOnly))
+                writtenBefore = f.readAll();
+            QDir(folder).removeRecursively();
+        }
+        return true;
+    });
+    QCOMPARE(writtenBefore.count("\r\n"), 3);
+    QCOMPARE(outcome.last, 7);
+    QVERIFY(outcome.failed());
+    QCOMPARE(outcome.linesNotWritten, 5);
+    QCOMPARE(outcome.firstFailure, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    QVERIFY(!QFileInfo::exists(folder));
+    const QString told = outcome.message(file);
+    QVERIFY2(told.contains(file) && told.contains(QLatin1String(" 5 "))
+                 && told.endsWith(outcome.firstFailure),
+             qPrintable(told));
 }
 
 void TestArchiveDb::exportHostileComment()

@@ -1,6 +1,7 @@
 // "Exporta txt" on a result list of a few thousand rows, through the page:
 // the export reports its progress and the window goes on handling its events
-// while it runs, and the file still gets every row, in order.
+// while it runs, and the file still gets every row, in order; a folder
+// removed while it runs is told once at the end, with the lines lost.
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
@@ -9,7 +10,9 @@
 #include "tests/support/DbFixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void progressAndEventsDuringExport();
+    void folderRemovedDuringExport();
 
 private:
     QTemporaryDir m_dir;
@@ -134,6 +138,59 @@ void TestExportProgress::progressAndEventsDuringExport()
              QByteArray("2001;13/05/2012;08:00:10;00:01:00;113310;B10;liga\xe7\xe3o 10\r"));
     QCOMPARE(lines.at(kRows - 1),
              QByteArray("2001;13/05/2012;08:50:00;00:01:00;11333000;B3000;liga\xe7\xe3o 3000\r"));
+    window.reset();
+    ErrorReport::setPresenter({});
+}
+
+// The folder goes at the window's first event during the export: the lines
+// already written are read back through a handle kept open on the file, and
+// every later line is counted as lost, in one box and one event-log line.
+void TestExportProgress::folderRemovedDuringExport()
+{
+    SettingsStore::setLocationOverride(SettingsStore::Key::Main,
+                                       m_dir.filePath(QStringLiteral("config.ini")));
+    QStringList messages;
+    ErrorReport::setPresenter([&](const QString &m) { messages << m; });
+    auto window = std::make_unique<QWidget>();
+    auto *section = new ArchiveSection(window.get(), window.get());
+    QStringList log;
+    connect(section, &ArchiveSection::logMessage, this, [&](const QString &m) { log << m; });
+    DbFixture::aim(*section, kDatabase);
+    QVERIFY(section->connectDatabase());
+    SearchPage *page = section->searchPage();
+    window->show();
+    page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    page->model()->fetchAllRows();
+    QCOMPARE(page->model()->rowCount(), kRows);
+
+    const QString folder = m_dir.filePath(QStringLiteral("exportacoes"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/lista.txt");
+    QFile written(file);
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, page, [&] {
+        timer.stop();
+        if (written.open(QIODevice::ReadOnly))
+            QDir(folder).removeRecursively();
+    });
+    timer.start();
+    page->setSaveFileChooser([&](QWidget *) { return file; });
+    page->Button10Click();
+
+    QVERIFY2(written.isOpen(), "the window handled no event during the export");
+    const int kept = int(written.readAll().count("\r\n"));
+    QVERIFY2(kept > 0 && kept < kRows, qPrintable(QString::number(kept)));
+    QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(page->currentRow(), kRows - 1);
+    const QString told
+        = QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não foram "
+                         "gravadas. Primeiro erro: No such file or directory")
+              .arg(file)
+              .arg(kRows - kept);
+    QCOMPARE(messages, QStringList { told });
+    QCOMPARE(log, QStringList { told });
     window.reset();
     ErrorReport::setPresenter({});
 }

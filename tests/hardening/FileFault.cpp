@@ -4,7 +4,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace FileFault {
@@ -59,6 +61,59 @@ FileSizeLimit::~FileSizeLimit()
 {
     if (m_ok)
         ::setrlimit(RLIMIT_FSIZE, &m_old);
+}
+
+bool privateMounts()
+{
+    static const bool done = ::unshare(CLONE_NEWNS) == 0
+        && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return done;
+}
+
+SmallFileSystem::SmallFileSystem(const QString &path, int kilobytes)
+    : m_path(path)
+{
+    const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+    m_ok = privateMounts()
+        && ::mount("vorlan-test", QFile::encodeName(path).constData(), "tmpfs", 0,
+                   options.constData())
+            == 0;
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_ok)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+}
+
+bool SmallFileSystem::fill(const QString &name) const
+{
+    QFile filler(m_path + QLatin1Char('/') + name);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'f');
+    // A short write takes the last bytes; the next one fails for want of room.
+    while (filler.write(block) > 0) { }
+    return filler.error() == QFileDevice::ResourceError;
+}
+
+ReadOnlyBind::ReadOnlyBind(const QString &path)
+    : m_path(path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (!privateMounts()
+        || ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return;
+    m_ok = ::mount(nullptr, native.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr)
+        == 0;
+    if (!m_ok)
+        ::umount2(native.constData(), MNT_DETACH);
+}
+
+ReadOnlyBind::~ReadOnlyBind()
+{
+    if (m_ok)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
 }
 
 } // namespace FileFault

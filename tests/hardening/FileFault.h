@@ -5,7 +5,8 @@
 
 // Real file faults for tests that may run as root, where permission bits do
 // not bite: an unprivileged effective user for a scope, the immutable flag,
-// and a file size limit that makes a write fail part-way.
+// a file size limit that makes a write fail part-way, and mounts that bind
+// root too: a small tmpfs that fills up and a read-only bind mount.
 namespace FileFault {
 
 // While alive, a root process acts as the user "nobody" (uid/gid 65534), so
@@ -42,6 +43,47 @@ public:
 
 private:
     rlimit m_old {};
+    bool m_ok = false;
+};
+
+// Gives the calling thread, and the threads it starts from then on, a mount
+// namespace of its own with private propagation, once per process, so that
+// a test's mounts are seen by nobody else and vanish with the process.
+// False where that is not allowed (no root, or a container that forbids it).
+bool privateMounts();
+
+// While alive, a tmpfs of kilobytes over the folder path (in the private
+// mount namespace); fill() then takes every page left on it.
+class SmallFileSystem final
+{
+public:
+    SmallFileSystem(const QString &path, int kilobytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    bool ok() const { return m_ok; }
+    // Writes a file named name in the folder until the file system is full.
+    bool fill(const QString &name = QStringLiteral("enchimento")) const;
+
+private:
+    QString m_path;
+    bool m_ok = false;
+};
+
+// While alive, path (a file or a folder) is bind-mounted read-only over
+// itself (in the private mount namespace): writes fail with EROFS, for root
+// as for anyone.
+class ReadOnlyBind final
+{
+public:
+    explicit ReadOnlyBind(const QString &path);
+    ~ReadOnlyBind();
+    ReadOnlyBind(const ReadOnlyBind &) = delete;
+    ReadOnlyBind &operator=(const ReadOnlyBind &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
     bool m_ok = false;
 };
 

@@ -2,6 +2,7 @@
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
+#include "archive/ResultExport.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
@@ -16,8 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariant>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kRecording = 9;
@@ -28,7 +32,8 @@ const QFile::Permissions kAll = QFile::ReadOwner | QFile::WriteOwner | QFile::Ex
 // The buttons "Verifica Arquivo" and "Exporta txt" of the page "Player"
 // against files that refuse them, with the private database server: the
 // program goes on, the recording stays intact, the repair's error is shown
-// and its success message is not, and a failed export writes nothing.
+// and its success message is not, and an export that could not write every
+// line says so once at the end, in a box and in the event log.
 class TestArchiveFaults final : public QObject
 {
     Q_OBJECT
@@ -44,18 +49,22 @@ private Q_SLOTS:
     void repairButtonNamesNoRecording();
     void exportFault_data();
     void exportFault();
+    void exportFullFileSystem_data();
+    void exportFullFileSystem();
 
 private:
     void searchAll() { m_archive.search(7); }
     void selectRecording() { m_archive.selectId(kRecording); }
     void storePath(const QString &path);
     QStringList entries() const;
+    QString exportTo(const QString &target, bool csv = false);
 
     QTemporaryDir m_dir;
     ArchivePage m_archive;
     QTemporaryDir m_settingsDir;
     QString m_storedPath;
     QString m_file;
+    QStringList m_log;
 };
 
 void TestArchiveFaults::initTestCase()
@@ -68,6 +77,9 @@ void TestArchiveFaults::init()
 {
     m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
     QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
+    m_log.clear();
+    connect(m_archive.section, &ArchiveSection::logMessage, this,
+            [this](const QString &line) { m_log << line; });
     m_storedPath.clear();
     m_file = m_dir.filePath(QStringLiteral("ramal2001.wav"));
 }
@@ -237,18 +249,37 @@ void TestArchiveFaults::repairButtonNamesNoRecording()
     }
 }
 
+// Exports the list of every recording to target and returns the one
+// report, checked to be the same in the box and in the event log.
+QString TestArchiveFaults::exportTo(const QString &target, bool csv)
+{
+    SearchPage *page = m_archive.section->searchPage();
+    page->setExportChooser([&](QWidget *) { return ExportTarget { target, csv }; });
+    page->Button10Click();
+    if (m_archive.messages.size() != 1 || m_log != m_archive.messages)
+        return QStringLiteral("box: [%1]; event log: [%2]")
+            .arg(m_archive.messages.join(QLatin1String("|")), m_log.join(QLatin1String("|")));
+    if (m_archive.severities.constFirst() != ErrorReport::Severity::Error)
+        return QStringLiteral("not shown as an error");
+    return m_archive.messages.constFirst();
+}
+
 void TestArchiveFaults::exportFault_data()
 {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("folder does not exist") << QStringLiteral("no folder");
-    QTest::newRow("folder in place of the file") << QStringLiteral("folder");
-    QTest::newRow("path below a file") << QStringLiteral("below a file");
-    QTest::newRow("immutable file") << QStringLiteral("immutable");
+    QTest::addColumn<int>("reason"); // errno
+    QTest::newRow("folder does not exist") << QStringLiteral("no folder") << ENOENT;
+    QTest::newRow("folder in place of the file") << QStringLiteral("folder") << EISDIR;
+    QTest::newRow("path below a file") << QStringLiteral("below a file") << ENOTDIR;
+    QTest::newRow("immutable file") << QStringLiteral("immutable") << EPERM;
+    QTest::newRow("read-only bind mount") << QStringLiteral("read-only mount") << EROFS;
 }
 
 void TestArchiveFaults::exportFault()
 {
     QFETCH(QString, fault);
+    QFETCH(int, reason);
+    std::optional<FileFault::ReadOnlyBind> readOnly;
     m_file = m_dir.filePath(QStringLiteral("lista.txt"));
     QString target;
     QByteArray existing;
@@ -264,36 +295,113 @@ void TestArchiveFaults::exportFault()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(existing);
         f.close();
-        if (fault == QLatin1String("below a file"))
+        if (fault == QLatin1String("below a file")) {
             target += QStringLiteral("/lista.txt");
-        else if (!FileFault::setImmutable(target, true))
+        } else if (fault == QLatin1String("read-only mount")) {
+            readOnly.emplace(m_dir.path());
+            if (!readOnly->ok())
+                QSKIP("a bind mount needs root and a mount namespace of our own");
+        } else if (!FileFault::setImmutable(target, true)) {
             QSKIP("the immutable flag needs root and a file system that keeps it");
+        }
     }
     const QStringList before = entries();
     SearchPage *page = m_archive.section->searchPage();
     searchAll();
-    page->setSaveFileChooser([&](QWidget *) { return target; });
-    page->Button10Click();
+    const int rows = page->model()->rowCount();
+    QVERIFY(rows > 1);
+    const QString told = exportTo(target);
+    readOnly.reset();
 
-    // Each line is lost on its own without a message; the walk still ends
-    // on the last row, and nothing was created or changed.
-    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
-    QCOMPARE(page->currentRow(), page->model()->rowCount() - 1);
+    // Each line was lost on its own and the walk still ended on the last
+    // row; nothing was created or changed. Then one report: the file, how
+    // many lines were lost (all) and why the first was.
+    QCOMPARE(page->currentRow(), rows - 1);
     QCOMPARE(entries(), before);
+    QCOMPARE(
+        told,
+        QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não "
+                       "foram gravadas. Primeiro erro: %3")
+            .arg(target, QString::number(rows), QString::fromLocal8Bit(std::strerror(reason))));
     if (!existing.isEmpty()) {
         QFile f(m_dir.filePath(QStringLiteral("lista.txt")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), existing);
     }
 
-    // The program goes on: the next export to a usable file writes the list.
+    // The program goes on: the next export to a usable file writes the
+    // list, in silence as ever.
     FileFault::setImmutable(m_file, false);
+    m_archive.messages.clear();
+    m_log.clear();
     const QString usable = m_dir.filePath(QStringLiteral("depois.txt"));
     page->setSaveFileChooser([&](QWidget *) { return usable; });
     page->Button10Click();
     QFile f(usable);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll().count("\r\n"), page->model()->rowCount());
+    QCOMPARE(f.readAll().count("\r\n"), rows);
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
+    QVERIFY(m_log.isEmpty());
+}
+
+void TestArchiveFaults::exportFullFileSystem_data()
+{
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("txt, line by line") << false;
+    QTest::newRow("csv, replaced whole") << true;
+}
+
+// A real full disk: a 64 kB tmpfs of this test's own. The file already
+// holds an earlier export, with room left in its last page for one more line
+// and a half; the rest of the file system is taken. The ".txt" export keeps
+// the one line that fits, none of the next (not even a part), and says how
+// many it lost; the CSV leaves the old file as it was and says so (its
+// bytes wait in a buffer until the end, where a failure must still count).
+void TestArchiveFaults::exportFullFileSystem()
+{
+    QFETCH(bool, csv);
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    QTemporaryDir dir;
+    FileFault::SmallFileSystem disk(dir.path(), 64);
+    if (!disk.ok())
+        QSKIP("no tmpfs in a mount namespace of our own here");
+    const QString target
+        = dir.filePath(csv ? QStringLiteral("lista.csv") : QStringLiteral("lista.txt"));
+    searchAll();
+    SearchPage *page = m_archive.section->searchPage();
+    const int rows = page->model()->rowCount();
+    QVERIFY(rows > 2);
+    const QByteArray firstLine = ResultExport::line(*page->model(), 0).toLatin1() + "\r\n";
+    const QByteArray earlier
+        = QByteArray(4096 - firstLine.size() - firstLine.size() / 2 - 2, 'x') + "\r\n";
+    {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(earlier), qint64(earlier.size()));
+    }
+    QVERIFY(disk.fill());
+
+    const QString told = exportTo(target, csv);
+    const QString noRoom = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    if (csv) {
+        QCOMPARE(told,
+                 QStringLiteral("Não foi possível gravar o arquivo %1: %2\r\nNenhum arquivo foi "
+                                "gravado.")
+                     .arg(target, noRoom));
+        QCOMPARE(f.readAll(), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList { QStringLiteral("enchimento"), QStringLiteral("lista.csv") }));
+    } else {
+        QCOMPARE(told,
+                 QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) "
+                                "não foram gravadas. Primeiro erro: %3")
+                     .arg(target, QString::number(rows - 1), noRoom));
+        QCOMPARE(f.readAll(), earlier + firstLine);
+        QCOMPARE(page->currentRow(), rows - 1);
+    }
 }
 
 QTEST_MAIN(TestArchiveFaults)
