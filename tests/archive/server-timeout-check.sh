@@ -11,7 +11,7 @@ here=$scripts
 port=$(free_port 33261)
 left() {
     for c in /proc/[0-9]*/cmdline; do
-        tr '\0' ' ' <"$c" 2>/dev/null | grep -q -- "--datadir=$work/data" && echo "${c%/cmdline}"
+        { tr '\0' ' ' <"$c"; } 2>/dev/null | grep -q -- "--datadir=$work/data" && echo "${c%/cmdline}"
     done
     return 0
 }

@@ -193,10 +193,16 @@ void TestSettingsFaults::startUpWithReadOnlyStore()
     const DemoStore demo;
     QVERIFY(demo.value(QStringLiteral("PortaServidorChat")) != QLatin1String("0"));
     demo.write(7);
+    std::optional<FileFault::ReadOnlyBind> readOnly;
     if (!FileFault::setImmutable(m_store, true)) {
         QVERIFY(QFile::setPermissions(m_store, QFile::ReadOwner | QFile::ReadOther));
-        if (::geteuid() == 0)
-            QSKIP("as root, a read-only store needs the immutable flag");
+        // Root writes a file whatever its permissions say; a read-only
+        // mount refuses root too.
+        if (::geteuid() == 0) {
+            readOnly.emplace(m_store);
+            QVERIFY2(readOnly->ok(),
+                     "as root, a read-only store needs the immutable flag or a bind mount");
+        }
     }
 
     TDM dm;

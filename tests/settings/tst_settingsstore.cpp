@@ -1,3 +1,4 @@
+#include "FileFault.h"
 #include "core/VorlanError.h"
 #include "settings/SettingsStore.h"
 
@@ -6,6 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 
 class TstSettingsStore : public QObject
@@ -125,12 +127,18 @@ private Q_SLOTS:
 
     void unwritableStoreReportsFailure()
     {
-        if (geteuid() == 0)
-            QSKIP("root writes read-only files");
         SettingsStore().write(QStringLiteral("IPLocal"), QStringLiteral("x"));
         QFile::setPermissions(m_path, QFile::ReadOwner);
+        // Root writes a file whatever its permissions say; a read-only
+        // mount refuses root too.
+        std::optional<FileFault::ReadOnlyBind> readOnly;
+        if (geteuid() == 0) {
+            readOnly.emplace(m_path);
+            QVERIFY2(readOnly->ok(), "as root, a read-only store needs a read-only bind mount");
+        }
         QVERIFY_THROWS_EXCEPTION(
             VorlanError, SettingsStore().write(QStringLiteral("IPLocal"), QStringLiteral("y")));
+        readOnly.reset();
         QCOMPARE(SettingsStore().read(QStringLiteral("IPLocal")), QStringLiteral("x"));
     }
 
