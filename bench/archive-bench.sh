@@ -2,7 +2,7 @@
 # Archive benchmark: a private MariaDB in a temp dir with a generated archive
 # of N recordings (default 1,000,000), then the grid, export and repair
 # timings of bench_archive beside the mariadb client running the same
-# statement to /dev/null.
+# statement to /dev/null (buffering, and streaming with --quick).
 #   bench/archive-bench.sh BUILD_DIR [RECORDINGS]
 # RECORDINGS up to 10,000,000 (generation takes minutes). PARTS picks the
 # measurements (default "all kinds export repair"; "all" is Todas Gravações),
@@ -58,12 +58,21 @@ SQL
 t1=$(date +%s.%N)
 echo "generated $n recordings in $(echo "$t1 - $t0" | bc) s"
 
-# Runs the statement of KIND through the mariadb client to /dev/null:
-# wall time and peak resident size.
+# Runs the statement of KIND through the mariadb client to /dev/null, twice:
+# - buffering (the client's default: the whole result is read into memory
+#   before the first row is printed): the peer for memory, since the grid
+#   also holds every row of the list, which a streaming client never does;
+# - streaming (--quick, each row printed as it arrives): the fair peer for
+#   time, since the grid also shows rows as they arrive.
+# Wall time and peak resident size of each.
 client() {
     "$bench" sql "$@" >"$tmp/stmt.sql"
     /usr/bin/time -f "client_total=%e s client_peak_rss=%M KB client_cpu=%U+%S s" \
         mariadb --no-defaults -h127.0.0.1 -P"$port" -uvorlan -pvorlan vorlan \
+        <"$tmp/stmt.sql" >/dev/null 2>"$tmp/time.txt"
+    cat "$tmp/time.txt"
+    /usr/bin/time -f "client_quick_total=%e s client_quick_peak_rss=%M KB client_quick_cpu=%U+%S s" \
+        mariadb --no-defaults --quick -h127.0.0.1 -P"$port" -uvorlan -pvorlan vorlan \
         <"$tmp/stmt.sql" >/dev/null 2>"$tmp/time.txt"
     cat "$tmp/time.txt"
     # First row: the client streaming (--quick) until its first byte.
@@ -94,7 +103,7 @@ last=$(admin -N -e "SELECT MAX(data_ini) FROM registro")
 if has all; then
     echo "== plan of Todas Gravações =="
     "$bench" sql 7 "" 2015-01-01 "$last" | sed 's/^/EXPLAIN /' | admin -t
-    echo "== Todas Gravações (kind 7), $n rows (goals: first screen < 1 s, total <= 1.2x client, peak RSS <= 0.6x client) =="
+    echo "== Todas Gravações (kind 7), $n rows (goals: first screen < 1 s, total <= 1.2x client --quick, peak RSS <= 0.6x buffering client) =="
     both 7 "" 2015-01-01 "$last"
 fi
 if has kinds; then

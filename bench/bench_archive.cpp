@@ -5,6 +5,7 @@
 //   bench_archive sql KIND VALUE FROM TO           the statement with literals
 //   bench_archive export PORT VALUE FROM TO FILE   export of one extension
 //   bench_archive repair DIR MEGABYTES             repair of a large file
+#include "archive/ExportProgress.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
@@ -196,16 +197,17 @@ int exportRows(const QStringList &args)
     const double searchMs = clocks.wallMs();
     const int rows = model.rowCount();
     QFile::remove(fileName);
-    // The longest time between two progress calls: the page lets the
-    // window handle its events on every 200th.
+    // The longest time between two of the progress calls on which the page
+    // hands the window its events: every 200th row, and any row that comes
+    // 8 ms or more after the last hand-over (ExportProgress's rule).
     QElapsedTimer gapClock;
     qint64 lastCall = 0;
     qint64 longestGap = 0;
     clocks.restart();
     gapClock.start();
     ResultExport::exportAll(model, fileName, [&](int done, int) {
-        if (done % 200 == 0) {
-            const qint64 now = gapClock.nsecsElapsed();
+        const qint64 now = gapClock.nsecsElapsed();
+        if (done % ExportProgress::kSliceRows == 0 || now - lastCall >= ExportProgress::kSliceNs) {
             longestGap = qMax(longestGap, now - lastCall);
             lastCall = now;
         }
@@ -255,7 +257,25 @@ int exportRows(const QStringList &args)
     for (int row = 0; row < rows; ++row)
         built += ResultExport::line(model, row).size();
     reportBoth("lines_only", clocks, built > 0 ? "(every line built, none written)" : "");
-    report("longest_gap_between_progress", longestGap / 1e6, "ms");
+    // The real floor of any export of these rows: every line built, then the
+    // whole file in one write.
+    QFile::remove(floorName);
+    clocks.restart();
+    {
+        QByteArray whole;
+        whole.reserve(fileSize);
+        for (int row = 0; row < rows; ++row) {
+            whole += ResultExport::line(model, row).toLatin1();
+            whole += "\r\n";
+        }
+        QFile file(floorName);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            file.write(whole);
+    }
+    reportBoth("floor_build_one_write", clocks,
+               "(every line built, then the whole file in one write: the real floor)");
+    report("export_over_real_floor", exportMs / qMax(0.001, clocks.wallMs()), "x");
+    report("longest_gap_between_yields", longestGap / 1e6, "ms");
     report("file_size", fileSize / 1048576.0, "MB");
     report("peak_rss", vmHwmKb() / 1024.0, "MB");
     QFile::remove(floorName);

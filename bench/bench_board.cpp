@@ -3,7 +3,10 @@
 // calls, both alarms on, every lamp blinking, both polls running) and idle
 // (no calls, alarms off, both polls running), offscreen. The CPU time is the
 // process's own (getrusage), so the load of other processes on the machine
-// does not count; only the simulator's work is outside it.
+// does not count; only the simulator's work is outside it. Beside it, over
+// a second stretch as long, the longest stall of the window's event loop in
+// wall time (a 1 ms probe timer's longest gap), which the load does count:
+// what the supervisor sees.
 // Run: bench_board [seconds] [busy|idle|both]
 #include "ProcessStats.h"
 #include "core/Channels.h"
@@ -13,6 +16,7 @@
 #include "monitor/MonitorSection.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
+#include "tests/hardening/LoopProbe.h"
 #include "tests/support/SimPeer.h"
 
 #include <QApplication>
@@ -43,6 +47,8 @@ struct Phase
     double cpuPerExchangeUs = 0; // all the process's CPU time over the exchanges
     int exchanges = 0;
     int paints = 0;
+    qint64 stallMs = 0; // longest stall of the event loop, wall time
+    qint64 stallRunningMs = 0; // the part of it the thread was running
 };
 
 // Counts the paint events the board's widgets receive.
@@ -74,6 +80,12 @@ Phase measure(MonitorSection &section, PaintCounter &painter, int seconds)
     wall.start();
     spin(seconds * 1000);
     const double cpu = cpuSeconds() - before;
+    // The stall probe's own 1 ms timer would count in the CPU share: it
+    // watches a second stretch of the same length, after the first.
+    LoopProbe probe;
+    probe.start();
+    spin(seconds * 1000);
+    probe.stop();
     for (const auto &c : connections)
         QObject::disconnect(c);
     Phase phase;
@@ -81,15 +93,18 @@ Phase measure(MonitorSection &section, PaintCounter &painter, int seconds)
     phase.exchanges = exchanges;
     phase.cpuPerExchangeUs = exchanges ? cpu * 1e6 / exchanges : 0;
     phase.paints = painter.paints;
+    phase.stallMs = probe.longestStallMs();
+    phase.stallRunningMs = probe.longestStallCpuMs();
     return phase;
 }
 
 void print(const char *name, const Phase &phase, int seconds, double goal)
 {
     std::printf("%s board, %d s: CPU %.2f %% of one core (goal < %.1f %%), %d exchanges, "
-                "%.0f us of CPU per exchange, %.1f paints/s\n",
+                "%.0f us of CPU per exchange, %.1f paints/s; longest stall %lld ms wall "
+                "(%lld ms of it running; goal < 50 ms wall)\n",
                 name, seconds, phase.cpuShare, goal, phase.exchanges, phase.cpuPerExchangeUs,
-                double(phase.paints) / seconds);
+                double(phase.paints) / seconds, phase.stallMs, phase.stallRunningMs);
 }
 } // namespace
 

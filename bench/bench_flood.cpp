@@ -10,7 +10,10 @@
 //   bench_flood [--rate N] [--seconds S] [--only status|audio|chat|all]
 //
 // N datagrams a second at each flooded port (4000 by default), for S
-// seconds (2 by default). Exits 2 when a running stall reaches the goal.
+// seconds (2 by default). The goal is the wall stall, what the supervisor
+// sees: each flood is marked met or MISSED by it, the running part beside it
+// telling the program's share from the machine's. Exits 2 when a wall stall
+// reaches the goal or a valid datagram is not handled.
 #include "app/MainFormRemoteClient.h"
 #include "chat/ChatSection.h"
 #include "chat/ChatServer.h"
@@ -243,18 +246,20 @@ int main(int argc, char **argv)
     };
     std::printf("%d datagrams a second at each flooded port for %d s; load average %s\n", rate,
                 floodMs / 1000, qPrintable(loadAverage()));
-    std::printf("%-7s %9s %27s %10s %18s\n", "flood", "sent", "longest stall wall/running", "goal",
-                "next valid handled");
+    std::printf("%-7s %9s %27s %14s %18s\n", "flood", "sent", "longest stall wall/running",
+                "goal (wall)", "next valid handled");
     bool met = true;
     for (const auto &phase : phases) {
         if (!only.isEmpty() && only != QLatin1String(phase.name))
             continue;
         const Result r = runPhase(dir.path(), phase.floods, rate, floodMs);
-        met = met && r.stallCpuMs < kGoalMs && r.nextValidMs >= 0;
+        const bool phaseMet = r.stallMs < kGoalMs;
+        met = met && phaseMet && r.nextValidMs >= 0;
         const QByteArray next = r.nextValidMs < 0 ? QByteArray("NOT HANDLED")
                                                   : QByteArray::number(r.nextValidMs) + " ms";
-        std::printf("%-7s %9lld %15lld ms / %3lld ms %7s %lld ms %18s\n", phase.name, r.sent,
-                    r.stallMs, r.stallCpuMs, "<", kGoalMs, next.constData());
+        std::printf("%-7s %9lld %15lld ms / %3lld ms %4s %lld ms %-6s %18s\n", phase.name, r.sent,
+                    r.stallMs, r.stallCpuMs, "<", kGoalMs, phaseMet ? "met" : "MISSED",
+                    next.constData());
         std::fflush(stdout);
     }
     return met ? 0 : 2;

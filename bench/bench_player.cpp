@@ -1,6 +1,9 @@
 // Waveform of a 60-minute recording: the time from opening it in the player
-// window to its peaks on screen, and the longest stall of the event loop
-// meanwhile (the decoding and the peaks run off the user-interface thread).
+// window to the end of the waveform's first paint with its peaks, and the
+// longest stall of the event loop meanwhile (the decoding and the peaks run
+// off the user-interface thread). Before each run the file is dropped from
+// the page cache, so that it is read from the disk as a recording the
+// supervisor has not opened before would be.
 //
 //   bench_player [runs]
 #include "ProcessStats.h"
@@ -21,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 // The recorder's format: A-law, 8 kHz, mono, 8 bits, behind a 44-byte header.
@@ -39,6 +44,33 @@ qint64 threadCpuMs()
 {
     return ProcessStats::threadCpuNs() / 1000000;
 }
+
+// Written back and dropped from the page cache: the next read goes to disk.
+bool dropFromCache(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool dropped = ::fsync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return dropped;
+}
+
+// Notes when a paint of the watched widget has ended after armed was set.
+class PaintWatch final : public QObject
+{
+public:
+    bool armed = false;
+    bool inPaint = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && armed)
+            inPaint = true;
+        return false;
+    }
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,6 +99,13 @@ int main(int argc, char **argv)
             return 1;
         auto *onda = form.findChild<WaveformView *>(QStringLiteral("Onda"));
         QSignalSpy loaded(form.playback(), &RecordingPlayback::loaded);
+        PaintWatch watch;
+        onda->installEventFilter(&watch);
+        // After the window's own handler of the signal has set the peaks.
+        QObject::connect(form.playback(), &RecordingPlayback::loaded, &watch,
+                         [&watch] { watch.armed = true; });
+        if (!dropFromCache(path))
+            std::fprintf(stderr, "run %d: the file stays in the page cache\n", run + 1);
         LoopProbe probe;
         probe.start();
         LoopProbe::run(50);
@@ -74,21 +113,22 @@ int main(int argc, char **argv)
         clock.start();
         // Not played: only the waveform is measured, not the sound device.
         form.playback()->open(path, onda->width(), false);
-        while (loaded.isEmpty() && clock.elapsed() < 10000)
+        // The clock stops once a paint that began after the peaks arrived
+        // has returned to the loop: the waveform is on screen.
+        while (!watch.inPaint && clock.elapsed() < 10000)
             LoopProbe::run(1);
         const qint64 ms = clock.elapsed();
-        onda->repaint();
         LoopProbe::run(50);
         probe.stop();
-        if (loaded.isEmpty() || onda->peaks().size() != onda->width()) {
+        if (loaded.isEmpty() || !watch.inPaint || onda->peaks().size() != onda->width()) {
             std::fprintf(stderr, "run %d: no waveform\n", run + 1);
             return 1;
         }
         times.append(ms);
         stalls.append(probe.longestStallMs());
-        std::printf(
-            "run %d: waveform in %lld ms, longest UI stall %lld ms (%lld ms of it on CPU)\n",
-            run + 1, ms, probe.longestStallMs(), probe.longestStallCpuMs());
+        std::printf("run %d: waveform painted in %lld ms (cold cache), longest UI stall %lld ms "
+                    "(%lld ms of it on CPU)\n",
+                    run + 1, ms, probe.longestStallMs(), probe.longestStallCpuMs());
     }
     // The same window doing nothing for as long: what the machine itself costs.
     {
@@ -107,8 +147,8 @@ int main(int argc, char **argv)
         clock.start();
         const qint64 cpu = threadCpuMs();
         const LoadedRecording loaded = RecordingLoader::load(path, 338);
-        std::printf("loader alone: %lld ms (%lld ms on CPU), %lld ms of audio\n", clock.elapsed(),
-                    threadCpuMs() - cpu, loaded.durationMs());
+        std::printf("loader alone, hot cache: %lld ms (%lld ms on CPU), %lld ms of audio\n",
+                    clock.elapsed(), threadCpuMs() - cpu, loaded.durationMs());
     }
     std::sort(times.begin(), times.end());
     std::printf("waveform of 60 min: median %lld ms, worst %lld ms (goal < 300 ms)\n",
