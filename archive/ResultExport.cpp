@@ -38,9 +38,11 @@ void lineOf(const RecordingsModel &model, const QList<int> &columns, int row, QS
 
 QString Outcome::message(const QString &fileName) const
 {
-    return QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não "
-                          "foram gravadas. Primeiro erro: %3")
-        .arg(fileName, QString::number(linesNotWritten), firstFailure);
+    const QString lost = linesNotWritten == 1
+        ? QStringLiteral("1 linha não foi gravada")
+        : QStringLiteral("%1 linhas não foram gravadas").arg(linesNotWritten);
+    return QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2. Primeiro erro: %3")
+        .arg(fileName, lost, firstFailure);
 }
 
 QString line(const RecordingsModel &model, int row)

@@ -487,9 +487,16 @@ void TestArchiveDb::exportFolderRemovedMidway()
     QCOMPARE(outcome.firstFailure, QString::fromLocal8Bit(std::strerror(ENOENT)));
     QVERIFY(!QFileInfo::exists(folder));
     const QString told = outcome.message(file);
-    QVERIFY2(told.contains(file) && told.contains(QLatin1String(" 5 "))
-                 && told.endsWith(outcome.firstFailure),
-             qPrintable(told));
+    QCOMPARE(told,
+             QStringLiteral("A exportação para o arquivo %1 ficou incompleta: 5 linhas não foram "
+                            "gravadas. Primeiro erro: No such file or directory")
+                 .arg(file));
+    ResultExport::Outcome one = outcome;
+    one.linesNotWritten = 1;
+    QCOMPARE(one.message(file),
+             QStringLiteral("A exportação para o arquivo %1 ficou incompleta: 1 linha não foi "
+                            "gravada. Primeiro erro: No such file or directory")
+                 .arg(file));
 }
 
 void TestArchiveDb::exportHostileComment()

@@ -185,7 +185,7 @@ void TestExportProgress::folderRemovedDuringExport()
     QVERIFY(!QFileInfo::exists(folder));
     QCOMPARE(page->currentRow(), kRows - 1);
     const QString told
-        = QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não foram "
+        = QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linhas não foram "
                          "gravadas. Primeiro erro: No such file or directory")
               .arg(file)
               .arg(kRows - kept);

@@ -320,7 +320,7 @@ void TestArchiveFaults::exportFault()
     QCOMPARE(entries(), before);
     QCOMPARE(
         told,
-        QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) não "
+        QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linhas não "
                        "foram gravadas. Primeiro erro: %3")
             .arg(target, QString::number(rows), QString::fromLocal8Bit(std::strerror(reason))));
     if (!existing.isEmpty()) {
@@ -396,7 +396,7 @@ void TestArchiveFaults::exportFullFileSystem()
                  (QStringList { QStringLiteral("enchimento"), QStringLiteral("lista.csv") }));
     } else {
         QCOMPARE(told,
-                 QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linha(s) "
+                 QStringLiteral("A exportação para o arquivo %1 ficou incompleta: %2 linhas "
                                 "não foram gravadas. Primeiro erro: %3")
                      .arg(target, QString::number(rows - 1), noRoom));
         QCOMPARE(f.readAll(), earlier + firstLine);
