@@ -122,7 +122,7 @@ $spec
 EOF2
         echo "-- kind $kind"
         "$bench" search "$port" "$kind" "$value" "$from" "$to" 2>&1 \
-            | grep -E '^(rows|first_rows|total|longest_loop_stall|peak_rss|failed)'
+            | grep -E '^(rows|first_rows|total|longest_loop_stall|most_running|peak_rss|failed)'
     done
     echo "-- comment update and refresh"
     "$bench" comment "$port" 2>&1 | grep -v QStandardPaths

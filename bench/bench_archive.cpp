@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +97,8 @@ void aimWorker(DatabaseWorker &worker, const QString &port)
 
 // The longest wait of this thread's event loop: a 5 ms timer that notes
 // how late each tick comes, so a blocked loop and a starved one both count.
+// Beside it, how much of that wait the thread spent running (its own CPU
+// clock): the rest was waiting for a processor on a loaded machine.
 class LoopStall
 {
 public:
@@ -105,24 +108,48 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longestNs = qMax(m_longestNs, now - m_last - 5000000);
+            const qint64 cpu = threadCpuNs();
+            const qint64 late = now - m_last - 5000000;
+            if (late > m_longestNs) {
+                m_longestNs = late;
+                m_longestRunningNs = cpu - m_lastCpu;
+            }
+            m_mostRunningNs = qMax(m_mostRunningNs, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void start()
     {
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_longestNs = 0;
+        m_longestRunningNs = 0;
+        m_mostRunningNs = 0;
         m_timer.start();
     }
     double longestMs() const { return m_longestNs / 1e6; }
+    // The part of the longest stall the thread was running.
+    double longestRunningMs() const { return m_longestRunningNs / 1e6; }
+    // The most the thread ran between two ticks: the stall a quiet machine
+    // would show.
+    double mostRunningMs() const { return m_mostRunningNs / 1e6; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestRunningNs = 0;
+    qint64 m_mostRunningNs = 0;
 };
 
 // Runs the event loop until done() holds.
@@ -197,6 +224,8 @@ int search(const QStringList &args)
     paint(view);
     const double total = clock.nsecsElapsed() / 1e6;
     const double longestStall = stall.longestMs();
+    const double longestStallRunning = stall.longestRunningMs();
+    const double mostRunning = stall.mostRunningMs();
     const int rows = model.rowCount();
     if (!failure.isEmpty())
         std::printf("failed: %s\n", qPrintable(failure));
@@ -222,6 +251,8 @@ int search(const QStringList &args)
     report("first_rows", firstRows, "ms");
     report("total", total, "ms");
     report("longest_loop_stall", longestStall, "ms");
+    report("longest_loop_stall_running", longestStallRunning, "ms");
+    report("most_running_between_ticks", mostRunning, "ms");
     report("last_screen", lastScreen, "ms");
     report("back_to_top", backToTop, "ms");
     report("last_100_rows_read", last100, "ms");
@@ -352,6 +383,8 @@ int comment(const QStringList &args)
     report("update", updateMs, "ms");
     report("update_and_refresh", clocks.wallMs(), "ms");
     report("longest_loop_stall", stall.longestMs(), "ms");
+    report("longest_loop_stall_running", stall.longestRunningMs(), "ms");
+    report("most_running_between_ticks", stall.mostRunningMs(), "ms");
     return 0;
 }
 

@@ -75,6 +75,17 @@ void DatabaseLane::close()
     noteState();
 }
 
+VorlanError DatabaseLane::cancelled()
+{
+    return VorlanError(cancelledText());
+}
+
+void DatabaseLane::connectIfClosed(RecordingsDb &connection)
+{
+    if (!connection.isConnected())
+        connection.connect();
+}
+
 bool DatabaseLane::begin(const std::shared_ptr<StatementControl> &control)
 {
     RecordingsDb &connection = db();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VorlanError.h"
 #include "database/ConnectionSettings.h"
 
 #include <QAtomicInteger>
@@ -43,12 +44,30 @@ public:
     // a failure or the control's cancel.
     void runStream(const std::shared_ptr<StatementControl> &control, const QString &statement,
                    const QVariantMap &values, const Sink &sink);
+    // Runs job on the connection (connecting first) under control, so that
+    // a cancel (at shutdown) can kill it; throws VorlanError.
+    template<typename Job> auto runJob(const std::shared_ptr<StatementControl> &control, Job job)
+    {
+        if (!begin(control))
+            throw cancelled();
+        struct Ending
+        {
+            DatabaseLane *lane;
+            const std::shared_ptr<StatementControl> &control;
+            ~Ending() { lane->end(control); }
+        } ending { this, control };
+        RecordingsDb &connection = db();
+        connectIfClosed(connection);
+        return job(connection);
+    }
     // Tells the flag whether the connection is open after a job.
     void noteState();
     // Drops the connection; the next job makes a new one.
     void close();
 
 private:
+    static VorlanError cancelled();
+    static void connectIfClosed(RecordingsDb &connection);
     bool begin(const std::shared_ptr<StatementControl> &control);
     void end(const std::shared_ptr<StatementControl> &control);
 

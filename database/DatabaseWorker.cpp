@@ -144,15 +144,17 @@ void DatabaseWorker::runShort(QObject *context, ShortJob job, ShortDone done)
 {
     const QPointer<QObject> target(context);
     DatabaseLane *lane = m_shortLane;
-    post(lane, [this, lane, target, job = std::move(job), done = std::move(done)] {
+    // Kept so that shutdown can kill a long job (a report's figure).
+    auto control = std::make_shared<StatementControl>();
+    std::erase_if(m_statements,
+                  [](const std::weak_ptr<StatementControl> &s) { return s.expired(); });
+    m_statements.push_back(control);
+    post(lane, [this, lane, target, control, job = std::move(job), done = std::move(done)] {
         QVariant result;
         QString error;
         bool failed = false;
         try {
-            RecordingsDb &db = lane->db();
-            if (!db.isConnected())
-                db.connect();
-            result = job(db);
+            result = lane->runJob(control, job);
         } catch (const VorlanError &e) {
             failed = true;
             error = e.message();

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void shortStatementDoesNotWaitBehindList();
     void cancelKillsStatementOnServer();
     void connectReportsOutcome();
+    void shutdownEndsLongStatements();
 };
 
 void TestDatabaseWorker::initTestCase()
@@ -310,6 +311,42 @@ void TestDatabaseWorker::connectReportsOutcome()
     QTRY_VERIFY_WITH_TIMEOUT(error != QStringLiteral("not called"), 20000);
     QVERIFY2(error.contains(QStringLiteral("denied")), qPrintable(error));
     QVERIFY(!worker.isStreamingConnected());
+}
+
+void TestDatabaseWorker::shutdownEndsLongStatements()
+{
+    // A list and a short job that would each hold their thread for a
+    // minute: the worker's end kills both on the server rather than waiting.
+    auto fixture = std::make_unique<RecordingsDb>(QStringLiteral("watch-shutdown"));
+    DbFixture::aim(*fixture);
+    auto sleeping = [&fixture] {
+        QSqlQuery q
+            = fixture->exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                           "WHERE INFO LIKE 'SELECT SLEEP(60)%'"));
+        q.next();
+        return q.value(0).toInt();
+    };
+    QObject owner;
+    bool shortDone = false;
+    QElapsedTimer clock;
+    {
+        DatabaseWorker worker;
+        worker.setSettings(fixtureSettings());
+        worker.stream(QStringLiteral("SELECT SLEEP(60) AS s"), {}, &owner);
+        worker.runShort(
+            &owner,
+            [](RecordingsDb &db) {
+                db.exec(QStringLiteral("SELECT SLEEP(60) AS t"));
+                return QVariant();
+            },
+            [&shortDone](const QVariant &, const QString &) { shortDone = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(sleeping(), 2, 20000);
+        clock.start();
+    }
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(sleeping(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!shortDone); // its answer would come after the worker is gone
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseWorker)
