@@ -178,6 +178,15 @@ void SearchPage::buildWidgets()
     // A large list arrives in slices after the first screen: the count
     // follows it, and the first row becomes current as soon as it is there.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &SearchPage::rowsArrived);
+    // A full list that replaced its first page in place may hold another
+    // recording at the current row (rows of the same day and time): its
+    // comment shows, unless the supervisor is writing one.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int row = currentRow();
+                if (!m_commentEdited && row >= topLeft.row() && row <= bottomRight.row())
+                    showCurrentComment();
+            });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ErrorReport::guardedSlot(this, &SearchPage::showCurrentComment));
     m_marks = new CommentMarks(m_coment, this);
