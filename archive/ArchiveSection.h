@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConnectionSettings.h"
 #include "settings/StartupSettings.h"
 
 #include <QDate>
@@ -8,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+class DatabaseWorker;
 class QWidget;
-class RecordingsDb;
 class SearchPage;
 
 // The recordings archive as the main window sees it: the page "Player" with
@@ -19,7 +20,10 @@ class ArchiveSection final : public QObject
     Q_OBJECT
 
 public:
-    ArchiveSection(QWidget *parentWidget, QObject *parent = nullptr);
+    // worker runs the archive's statements; without one the section makes
+    // its own.
+    ArchiveSection(QWidget *parentWidget, QObject *parent = nullptr,
+                   DatabaseWorker *worker = nullptr);
     ~ArchiveSection() override;
 
     QWidget *page() const;
@@ -35,9 +39,11 @@ public:
     void setTls(const QString &tlsbd, const QString &tlscabd);
     bool tlsEnabled() const;
 
-    // Step 8: true when connected (the caller logs the outcome). On failure
-    // *logLine gets the event log's line, with the reason when TLS is on.
-    bool connectDatabase(QString *logLine = nullptr);
+    // Step 8, off the window's thread: done(true, {}) when connected (the
+    // caller logs the outcome), else done(false, the event log's line, with
+    // the reason when TLS is on). Not called if context is gone.
+    using ConnectDone = std::function<void(bool connected, const QString &logLine)>;
+    void connectDatabase(QObject *context, ConnectDone done);
     // Step 9: Data and Data1.
     void setSearchDates(const QDate &from, const QDate &to);
     // After start-up: the last search's inputs come back, unsearched.
@@ -45,13 +51,16 @@ public:
     void close();
 
     SearchPage *searchPage() const;
-    RecordingsDb *database() const;
+    DatabaseWorker *worker() const { return m_worker; }
+    // The connection values as configured.
+    const ConnectionSettings &connectionSettings() const { return m_settings; }
 
 Q_SIGNALS:
     // A line for the event log (an export that did not write every line).
     void logMessage(const QString &line);
 
 private:
-    std::unique_ptr<RecordingsDb> m_db;
+    DatabaseWorker *m_worker;
+    ConnectionSettings m_settings;
     QPointer<SearchPage> m_searchPage;
 };
