@@ -95,15 +95,17 @@ TileFace TileFace::forSize(const QSize &tile, const QFont &base)
     // The number takes what two digits need, up to a third of the width.
     const QSize numberBox(std::max(0, inner.width() / 3), top);
     face.numberFont = fit(bold, { widestNumber(bold) }, numberBox);
-    const int numberWidth
-        = std::min(numberBox.width(),
-                   QFontMetrics(face.numberFont).horizontalAdvance(widestNumber(face.numberFont)));
+    const int numberWidth = std::min(
+        numberBox.width(), textWidth(QFontMetrics(face.numberFont), widestNumber(face.numberFont)));
     face.numberRect = QRect(inner.left(), inner.top(), numberWidth, top);
     const int nameLeft = face.numberRect.right() + 1 + std::max(1, pad);
     face.nameRect = QRect(nameLeft, inner.top(), std::max(0, inner.right() + 1 - nameLeft), top);
     // The name is read second: smaller than the number, elided to its box.
     face.nameFont = fit(plain, { QStringLiteral("Mg") },
                         QSize(face.nameRect.width(), std::max(1, int(top * 0.7))));
+    // Below a legible size the name is left out rather than drawn as dots.
+    if (face.nameFont.pixelSize() < kMinNamePixels)
+        face.nameRect.setWidth(0);
 
     face.stateRect = QRect(inner.left(), inner.top() + top + gap, inner.width(), state);
     face.stateFont = fit(bold, stateTexts(), face.stateRect.size());

@@ -12,6 +12,8 @@
 // digit) inside its box, so nothing is cut at any size; the name is elided.
 struct TileFace
 {
+    static constexpr int kMinNamePixels = 7;
+
     QFont numberFont;
     QFont nameFont;
     QFont stateFont;

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+int TileGrid::score(const QSize &cell)
+{
+    return std::min(cell.width(), int(std::floor(cell.height() * kReadWidthToHeight)));
+}
+
 TileGrid TileGrid::layOut(int count, const QRect &area, int gap)
 {
     TileGrid best;
     if (count <= 0 || area.isEmpty())
         return best;
+    qint64 bestScore = -1;
     qint64 bestArea = -1;
     for (int columns = 1; columns <= count; ++columns) {
         const int rows = (count + columns - 1) / columns;
@@ -21,14 +27,16 @@ TileGrid TileGrid::layOut(int count, const QRect &area, int gap)
         const int tallest = std::min(width - 1, int(std::floor(width * kMaxHeightToWidth)));
         const int height = std::min(cellHeight, std::max(1, tallest));
         const qint64 size = qint64(width) * height;
-        if (size > bestArea) {
+        const int fit = score(QSize(width, cellHeight));
+        if (fit > bestScore || (fit == bestScore && size > bestArea)) {
+            bestScore = fit;
             bestArea = size;
             best.columns = columns;
             best.rows = rows;
             best.tile = QSize(width, height);
         }
     }
-    if (bestArea < 0)
+    if (bestScore < 0)
         return best;
     const int gridWidth = best.columns * best.tile.width() + (best.columns - 1) * gap;
     const int gridHeight = best.rows * best.tile.height() + (best.rows - 1) * gap;

@@ -55,6 +55,8 @@ QString WallboardTile::shownName() const
 {
     if (!m_face)
         return oneLine(m_content.name);
+    if (m_face->nameRect.width() <= 0)
+        return {};
     return QFontMetrics(m_face->nameFont)
         .elidedText(oneLine(m_content.name), Qt::ElideRight, m_face->nameRect.width());
 }

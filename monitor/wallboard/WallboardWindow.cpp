@@ -105,10 +105,26 @@ void WallboardWindow::open()
     if (!isVisible()) {
         m_storedGeometry = readOptional(kGeometry);
         if (!restoreGeometryText(m_storedGeometry)) {
-            if (const QScreen *screen = QGuiApplication::primaryScreen())
-                move(screen->availableGeometry().center() - rect().center());
+            // First time, or a value that does not read: a 16:9 window on
+            // the primary screen, as large as fits up to 1280x720.
+            if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+                const QRect available = screen->availableGeometry();
+                QSize size(1280, 720);
+                size = size.scaled(size.boundedTo(available.size() * 9 / 10), Qt::KeepAspectRatio);
+                QRect placed(QPoint(), size);
+                placed.moveCenter(available.center());
+                setGeometry(placed);
+            }
         }
-        show();
+        if (windowState() & Qt::WindowFullScreen) {
+            // Asked of the window once it exists, so that every platform
+            // (with or without a window manager) fills the screen.
+            setWindowState(windowState() & ~Qt::WindowFullScreen);
+            create();
+            showFullScreen();
+        } else {
+            show();
+        }
     }
     raise();
     activateWindow();
