@@ -1,6 +1,7 @@
 #include "monitor/wallboard/TileFace.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -55,20 +56,36 @@ bool TileFace::fits(const QFont &font, const QStringList &texts, const QSize &bo
 
 QFont TileFace::fit(const QFont &base, const QStringList &texts, const QSize &box)
 {
-    QFont font = base;
-    int size = std::max(1, box.height());
-    font.setPixelSize(size);
-    // One proportional step lands close; single steps finish the fit.
+    // Text scales with the pixel size, so one measure at a reference size
+    // (kept per font and texts) gives the size that fits; the check at that
+    // size catches the rounding of small sizes. A new size costs a font
+    // engine, so a resize measures a handful of sizes, not dozens.
+    constexpr int kReference = 100;
+    struct PerPixel
     {
-        const QFontMetrics metrics(font);
-        double scale = double(box.height()) / std::max(1, metrics.height());
+        double height;
+        double width;
+    };
+    static QHash<QString, PerPixel> measured;
+    const QString key = base.key() + QLatin1Char('\n') + texts.join(QLatin1Char('\n'));
+    auto found = measured.constFind(key);
+    if (found == measured.cend()) {
+        QFont reference = base;
+        reference.setPixelSize(kReference);
+        const QFontMetrics metrics(reference);
+        int widest = 1;
         for (const QString &text : texts)
-            scale = std::min(scale, double(box.width()) / std::max(1, textWidth(metrics, text)));
-        if (scale < 1.0) {
-            size = std::max(1, int(std::floor(size * scale)));
-            font.setPixelSize(size);
-        }
+            widest = std::max(widest, textWidth(metrics, text));
+        if (measured.size() > 256)
+            measured.clear();
+        found = measured.insert(
+            key,
+            { double(std::max(1, metrics.height())) / kReference, double(widest) / kReference });
     }
+    int size = int(std::floor(std::min(box.height() / found->height, box.width() / found->width)));
+    size = std::clamp(size, 1, std::max(1, box.height()));
+    QFont font = base;
+    font.setPixelSize(size);
     while (size > 1 && !fits(font, texts, box)) {
         --size;
         font.setPixelSize(size);

@@ -289,13 +289,16 @@ void WallboardWindow::relayout()
     m_grid = TileGrid::layOut(int(shown.size()), area, gap);
     if (m_grid.tile != oldTile)
         m_face = TileFace::forSize(m_grid.tile, font());
-    for (int n = 1; n <= Channels::kCount; ++n)
-        m_tiles.at(n - 1)->hide();
-    for (qsizetype i = 0; i < shown.size() && i < m_grid.rects.size(); ++i) {
-        WallboardTile *t = m_tiles.at(shown.at(i) - 1);
-        t->setGeometry(m_grid.rects.at(i));
-        t->setFace(&m_face);
-        t->show();
+    qsizetype next = 0;
+    for (int n = 1; n <= Channels::kCount; ++n) {
+        WallboardTile *t = m_tiles.at(n - 1);
+        if (next < shown.size() && shown.at(next) == n && next < m_grid.rects.size()) {
+            t->setGeometry(m_grid.rects.at(next++));
+            t->setFace(&m_face);
+            t->setVisible(true);
+        } else {
+            t->setVisible(false);
+        }
     }
 }
 
