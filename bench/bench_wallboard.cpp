@@ -72,11 +72,15 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         for (int step = 0; step <= steps; ++step) {
             const QSize size(640 + (3840 - 640) * step / steps, 400 + (2160 - 400) * step / steps);
+            // The resize and its relayout (grid, new fonts, tiles placed),
+            // without the paint, which is timed apart below.
+            painel.setUpdatesEnabled(false);
             timer.start();
-            painel.resize(size); // the resize event lays the tiles out
+            painel.resize(size);
             QApplication::sendPostedEvents();
             resize.push_back(double(timer.nsecsElapsed()) / 1e6);
-            // The layout alone, at a size the fonts have not met yet.
+            painel.setUpdatesEnabled(true);
+            // The fonts alone, for a tile size they have not met yet.
             timer.start();
             TileFace::forSize(painel.grid().tile - QSize(step + 1, round + 1), painel.font());
             faces.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -92,7 +96,7 @@ int main(int argc, char *argv[])
     std::printf(
         "wallboard relayout per resize step, 640x400 to 3840x2160, %d steps x %d rounds:\n"
         "  resize with its relayout: median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 16 ms)\n"
-        "  relayout alone: median %.2f ms, 95th %.2f ms, max %.2f ms\n"
+        "  relayout again at the same size: median %.2f ms, 95th %.2f ms, max %.2f ms\n"
         "  fonts for a new tile size: median %.2f ms, 95th %.2f ms, max %.2f ms\n"
         "  paint of the whole window: median %.2f ms, 95th %.2f ms, max %.2f ms\n",
         steps + 1, rounds, percentile(resize, 0.5), percentile(resize, 0.95),
