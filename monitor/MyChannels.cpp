@@ -54,6 +54,31 @@ protected:
     }
 };
 
+// The second summary shares the status bar with the first: where both do
+// not fit the window's width, it ends in "…" and shows whole as a tooltip,
+// rather than being cut or widening the window.
+class ElidingLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        return { fontMetrics().horizontalAdvance(QStringLiteral("Meus canais…")),
+                 QLabel::minimumSizeHint().height() };
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect box = contentsRect();
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
+
 } // namespace
 
 MyChannels::MyChannels(ChannelBoard *board, BoardSummary *summary, QObject *parent)
@@ -83,7 +108,7 @@ void MyChannels::buildEditor(QWidget *group)
     m_editor = named(new QLineEdit(box), "edMeusCanais");
     m_editor->setPlaceholderText(QStringLiteral("todos os 40"));
     m_editor->setText(m_storedText);
-    auto *caption = new QLabel(QStringLiteral("Meus canais"), box);
+    auto *caption = new QLabel(QStringLiteral("&Meus canais"), box);
     caption->setBuddy(m_editor);
     form->addRow(caption, m_editor);
     auto *example = new QLabel(
@@ -112,7 +137,7 @@ void MyChannels::buildEditor(QWidget *group)
 
 QLabel *MyChannels::buildSummaryLabel(QWidget *parent)
 {
-    m_summaryLabel = named(new QLabel(parent), "lbResumoMeus");
+    m_summaryLabel = named(new ElidingLabel(parent), "lbResumoMeus");
     m_summaryLabel->setTextFormat(Qt::PlainText);
     updateSummary();
     return m_summaryLabel;
@@ -150,8 +175,10 @@ void MyChannels::updateSummary()
     if (m_subset.isAll())
         return;
     const QString text = summaryText();
-    if (m_summaryLabel->text() != text)
+    if (m_summaryLabel->text() != text) {
         m_summaryLabel->setText(text);
+        m_summaryLabel->setToolTip(text.toHtmlEscaped());
+    }
 }
 
 void MyChannels::load()
