@@ -40,6 +40,8 @@ bool AlarmAnnouncer::windowAway() const
 
 void AlarmAnnouncer::announce(int channel, Kind kind)
 {
+    if (m_accepts && !m_accepts(channel))
+        return;
     if (m_sound)
         m_sound->play();
     if (!windowAway() || !m_notifier)

@@ -27,6 +27,12 @@ public:
     AlarmAnnouncer(QWidget *window, AlarmSound *sound, QObject *parent = nullptr);
 
     void setNotifier(Notifier notifier) { m_notifier = std::move(notifier); }
+    // Which channels are announced at all (the supervisor's own); every
+    // channel when unset.
+    void setChannelFilter(std::function<bool(int channel)> accepts)
+    {
+        m_accepts = std::move(accepts);
+    }
     AlarmSound *sound() const { return m_sound; }
 
     void announce(int channel, AlarmAnnouncer::Kind kind);
@@ -41,6 +47,7 @@ private:
     QWidget *m_window;
     AlarmSound *m_sound;
     Notifier m_notifier;
+    std::function<bool(int channel)> m_accepts;
     QStringList m_pending;
     QTimer *m_flush;
     QElapsedTimer m_lastShown;

@@ -21,7 +21,9 @@
 #include "monitor/DailyTally.h"
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
+#include "monitor/MyChannels.h"
 #include "monitor/TDM.h"
+#include "monitor/wallboard/WallboardWindow.h"
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
@@ -37,7 +39,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -66,6 +70,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     auto *principal = new QWidget(m_main);
     m_log = new EventLog(principal);
     m_monitor = new MonitorSection(dm, principal, this);
+    m_painel = std::make_unique<WallboardWindow>(m_monitor);
     m_listening = new ListeningSection(principal, this);
     m_chat = new ChatSection(principal, this);
     buildPrincipal(principal);
@@ -73,6 +78,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
 
     m_settings = new SettingsPage(m_main);
     m_chat->buildEndpointEditor(m_settings->channelsGroup());
+    m_monitor->myChannels()->buildEditor(m_settings->channelsGroup());
     m_main->addTab(m_settings, QStringLiteral("Configurações"));
 
     m_database = new DatabaseWorker(this);
@@ -107,6 +113,9 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
             [&] { m_listening->requestListen(channel, m_monitor->statusText(channel)); });
     });
     connect(m_chat, &ChatSection::callMark, m_monitor, &MonitorSection::setCallMark);
+    connect(m_chat, &ChatSection::callMark, m_painel.get(), &WallboardWindow::setCallMark);
+    auto *f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(f11, &QShortcut::activated, m_painel.get(), &WallboardWindow::openByUser);
 
     QStatusBar *bar = statusBar();
     named(bar, QStringLiteral("StatusBar1"));
@@ -114,6 +123,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     named(m_lbResumo, QStringLiteral("lbResumo"));
     m_lbResumo->setTextFormat(Qt::PlainText);
     bar->addWidget(m_lbResumo, 1);
+    bar->addWidget(m_monitor->myChannels()->buildSummaryLabel(bar), 1);
     BoardSummary *summary = m_monitor->summary();
     m_lbResumo->setText(summary->text());
     connect(summary, &BoardSummary::changed, m_lbResumo,
@@ -128,6 +138,9 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_alarms = new AlarmAnnouncer(this, new AlarmSound(this), this);
     m_alarms->setNotifier(
         [this](const QString &title, const QString &message) { m_tray->notify(title, message); });
+    // With "Meus canais" set, the other channels' alarms stay silent.
+    m_alarms->setChannelFilter(
+        [mine = m_monitor->myChannels()](int channel) { return mine->contains(channel); });
     connect(summary, &BoardSummary::alarmRaised, m_alarms,
             [this](int channel, BoardSummary::Alarm alarm) {
                 m_alarms->announce(channel,
@@ -157,6 +170,10 @@ void TMainFormRemoteClient::buildPrincipal(QWidget *page)
     auto *left = new QVBoxLayout;
     left->addWidget(m_monitor->alarmPanel());
     left->addWidget(m_listening->panel());
+    auto *btPainel = named(new QPushButton(QStringLiteral("Painel"), page), "btPainel");
+    btPainel->setToolTip(QStringLiteral("Abre o painel dos canais para um segundo monitor (F11)"));
+    connect(btPainel, &QPushButton::clicked, m_painel.get(), &WallboardWindow::openByUser);
+    left->addWidget(btPainel, 0, Qt::AlignLeft);
     left->addStretch();
     layout->addLayout(left, 1, 0);
     layout->addWidget(m_chat->panel(), 1, 1);
@@ -176,6 +193,9 @@ int TMainFormRemoteClient::FormCreate()
 void TMainFormRemoteClient::startExtras()
 {
     m_settings->loadSomAlarme();
+    m_monitor->myChannels()->load();
+    if (WallboardWindow::openedLastTime())
+        m_painel->open();
     m_tallyFile->load();
     m_tallyFile->timer()->start();
     m_archive->restoreLastSearch();
@@ -346,6 +366,7 @@ void TMainFormRemoteClient::FormDestroy()
     m_chat->shutdown();
     m_listening->shutdown();
     m_monitor->shutdown();
+    m_painel->closeForShutdown();
     m_log->trimTimer()->stop();
     m_tallyFile->timer()->stop();
     m_tallyFile->save();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 class AlarmAnnouncer;
 class ArchiveSection;
@@ -16,6 +17,7 @@ class SettingsPage;
 class SettingsStore;
 class TDM;
 class TrayIntegration;
+class WallboardWindow;
 
 // The main window: owns the pages and wires the subsystems together. The
 // subsystems keep their logic in their own folders.
@@ -46,6 +48,8 @@ public:
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
     DailyTallyFile *tallyFile() const { return m_tallyFile; }
+    // The wallboard frmPainel, opened by btPainel and F11.
+    WallboardWindow *painel() const { return m_painel.get(); }
     QString programDirectory() const { return m_programDirectory; }
     int windowsVersionClass() const { return m_versionClass; }
 
@@ -78,6 +82,8 @@ private:
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;
     DailyTallyFile *m_tallyFile;
+    // Top-level on its own, so that the tray's hiding leaves it up.
+    std::unique_ptr<WallboardWindow> m_painel;
     QString m_programDirectory;
     int m_versionClass = 0;
     bool m_closeConfirmed = false;

@@ -7,6 +7,7 @@
 #include "monitor/ChannelRow.h"
 #include "monitor/ChannelTimer.h"
 #include "monitor/DailyTally.h"
+#include "monitor/MyChannels.h"
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 
@@ -40,6 +41,7 @@ MonitorSection::MonitorSection(TDM *dm, QWidget *parentWidget, QObject *parent)
     // After the row, in the same event: the summary and the day's figures
     // follow every change the row shows.
     m_summary = new BoardSummary(m_monitor, this);
+    m_myChannels = new MyChannels(m_board, m_summary, this);
     connect(m_monitor, &ChannelMonitor::channelChanged, m_tally, [this](int n) {
         m_tally->observe(n, m_monitor->channel(n).status == QLatin1String("Gravando"));
     });

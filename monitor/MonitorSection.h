@@ -11,6 +11,7 @@ class BoardSummary;
 class ChannelBoard;
 class ChannelMonitor;
 class DailyTally;
+class MyChannels;
 class QColor;
 class QTimer;
 class QWidget;
@@ -62,6 +63,8 @@ public:
     // step with the rows.
     BoardSummary *summary() const { return m_summary; }
     DailyTally *tally() const { return m_tally; }
+    // "Meus canais": the rows it dims and the counts over it.
+    MyChannels *myChannels() const { return m_myChannels; }
 
     void TAtuaLabelTimer();
 
@@ -83,4 +86,5 @@ private:
     QTimer *m_tAtuaLabel;
     BoardSummary *m_summary;
     DailyTally *m_tally;
+    MyChannels *m_myChannels;
 };

@@ -6,6 +6,7 @@
 #include "monitor/BoardSummary.h"
 #include "monitor/ChannelMonitor.h"
 #include "monitor/MonitorSection.h"
+#include "monitor/MyChannels.h"
 #include "monitor/StatusRecord.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void summaryLineFollowsRows();
     void soundCheckBox_data();
     void soundCheckBox();
+    void onlyMyChannelsAnnounced();
 
 private:
     using Note = QPair<QString, QString>;
@@ -191,6 +194,55 @@ void TestAlarms::soundCheckBox()
     box->click();
     QCOMPARE(SettingsStore().read(QStringLiteral("SomAlarme")),
              checked ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void TestAlarms::onlyMyChannelsAnnounced()
+{
+    TDM dm;
+    TMainFormRemoteClient w(&dm);
+    w.FormCreate();
+    w.alarms()->setNotifier([this](const QString &t, const QString &m) {
+        m_notes.append({ t, m });
+    });
+    qint64 now = 0;
+    AlarmSound *sound = w.alarms()->sound();
+    sound->setClock([&now] { return now; });
+    QLineEdit *ed = w.findChild<QLineEdit *>(QStringLiteral("edMeusCanais"));
+    QVERIFY(ed);
+    ed->setText(QStringLiteral("1-8"));
+    Q_EMIT ed->editingFinished();
+    QCOMPARE(w.monitor()->myChannels()->subset().count(), 8);
+    w.hide();
+
+    // The board raises every alarm; only the supervisor's are heard and shown.
+    BoardSummary *summary = w.monitor()->summary();
+    QSignalSpy raised(summary, &BoardSummary::alarmRaised);
+    summary->update(12, BoardSummary::Category::TempoExcedido);
+    summary->update(33, BoardSummary::Category::Ocioso);
+    w.chat()->ChatServerUDPRead("CHAMADA DO Canal 20");
+    QCOMPARE(raised.size(), 2);
+    QCOMPARE(sound->playedCount(), 0);
+    QVERIFY(m_notes.isEmpty());
+
+    summary->update(8, BoardSummary::Category::TempoExcedido);
+    QCOMPARE(sound->playedCount(), 1);
+    QCOMPARE(m_notes.size(), 1);
+    QCOMPARE(m_notes.at(0).second, QStringLiteral("Canal 8: tempo máximo de ligação excedido."));
+
+    now += AlarmSound::kMinGapMs + 1;
+    QTest::qWait(AlarmAnnouncer::kMinGapMs + 50);
+    w.chat()->ChatServerUDPRead("CHAMADA DO Canal 3");
+    QCOMPARE(sound->playedCount(), 2);
+    QCOMPARE(m_notes.size(), 2);
+    QCOMPARE(m_notes.at(1).second, QStringLiteral("Canal 3: o usuário está chamando."));
+
+    // Back to all 40: every channel is heard again.
+    ed->clear();
+    Q_EMIT ed->editingFinished();
+    now += AlarmSound::kMinGapMs + 1;
+    summary->update(12, BoardSummary::Category::Livre);
+    summary->update(12, BoardSummary::Category::TempoExcedido);
+    QCOMPARE(sound->playedCount(), 3);
 }
 
 QTEST_MAIN(TestAlarms)
