@@ -5,6 +5,7 @@
 #include "archive/RecordingPlayback.h"
 #include "archive/WaveformView.h"
 #include "core/DesignName.h"
+#include "core/ErrorReport.h"
 #include "core/TimeText.h"
 
 #include <QCloseEvent>
@@ -24,7 +25,8 @@ namespace {
 
 QString clock(qint64 ms)
 {
-    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(ms / 1000, 0, 86399)));
+    // Past a day the hours go on counting (25:00:00), as a length does.
+    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(ms / 1000, 0, INT_MAX)));
 }
 
 QPushButton *button(const QString &text, const char *name, const QString &tip, QWidget *parent)
@@ -120,6 +122,8 @@ void TPlay2Form::buildMediaArea(QWidget *area)
     connect(m_playback, &RecordingPlayback::positionChanged, this, &TPlay2Form::showPosition);
     connect(m_playback, &RecordingPlayback::loaded, this,
             [this] { m_onda->setPeaks(m_playback->peaks()); });
+    connect(m_playback, &RecordingPlayback::refused, this,
+            [](const QString &message) { ErrorReport::show(message); });
     connect(m_position, &QSlider::sliderMoved, this, &TPlay2Form::seek);
     connect(m_onda, &WaveformView::seekRequested, this, &TPlay2Form::seek);
 }

@@ -5,12 +5,14 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
+#include <QDir>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -60,6 +62,16 @@ LoadedRecording loadPolitely(const QString &path, int peakColumns)
     return RecordingLoader::load(path, peakColumns);
 }
 } // namespace
+
+bool RecordingPlayback::isAudioFileName(const QString &path)
+{
+    static const QStringList extensions { QStringLiteral(".wav"),  QStringLiteral(".mp3"),
+                                          QStringLiteral(".ogg"),  QStringLiteral(".opus"),
+                                          QStringLiteral(".flac"), QStringLiteral(".gsm") };
+    return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
+        return path.endsWith(extension, Qt::CaseInsensitive);
+    });
+}
 
 RecordingPlayback::RecordingPlayback(QObject *parent)
     : QObject(parent)
@@ -111,8 +123,10 @@ void RecordingPlayback::open(const QString &location, int peakColumns, bool auto
     m_source.clear();
     if (location.isEmpty())
         return;
-    m_source
-        = location.contains(QStringLiteral("://")) ? QUrl(location) : QUrl::fromLocalFile(location);
+    // A file path may hold "://" in a folder's name: it is still a file.
+    const bool address
+        = !QDir::isAbsolutePath(location) && location.contains(QStringLiteral("://"));
+    m_source = address ? QUrl(location) : QUrl::fromLocalFile(location);
     if (!m_source.isLocalFile()) {
         handToMediaPlayer();
         return;
@@ -136,6 +150,14 @@ void RecordingPlayback::takeLoaded(const LoadedRecording &recording)
         return;
     }
     if (!recording.decoded) {
+        // The platform's player reads playlists and much else besides, which
+        // may send it to addresses a file names: only audio goes to it.
+        if (!isAudioFileName(m_source.toLocalFile())) {
+            Q_EMIT refused(QStringLiteral("O arquivo %1 não é um arquivo de áudio.")
+                               .arg(QDir::toNativeSeparators(m_source.toLocalFile())));
+            Q_EMIT loaded(false);
+            return;
+        }
         handToMediaPlayer();
         return;
     }

@@ -375,6 +375,7 @@ void TestArchivePage::repairButton()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'a'));
     }
+    m_archive.recordingsPath->setText(dir.path());
     m_archive.storePath(9, path);
     m_archive.search(7);
     m_archive.selectId(9);
@@ -462,6 +463,7 @@ void TestArchivePage::messageSeverities()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, 'a'));
     file.close();
+    m_archive.recordingsPath->setText(dir.path());
     RecordingsDb &db = *m_archive.section->database();
     QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
     QVERIFY(kept.next());

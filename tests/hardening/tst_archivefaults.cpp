@@ -67,7 +67,8 @@ void TestArchiveFaults::initTestCase()
 void TestArchiveFaults::init()
 {
     m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
-    QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
+    // The rows name files in the recordings folder, as a recorder's do.
+    QVERIFY(m_archive.build(m_dir.path()));
     m_storedPath.clear();
     m_file = m_dir.filePath(QStringLiteral("ramal2001.wav"));
 }

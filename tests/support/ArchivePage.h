@@ -43,6 +43,7 @@ public:
     {
         window = std::make_unique<QWidget>();
         auto *path = new QLineEdit(recordings, window.get());
+        recordingsPath = path;
         section = new ArchiveSection(window.get(), window.get());
         section->setPathSource([path] { return path->text(); });
         DbFixture::aim(*section);
@@ -57,6 +58,7 @@ public:
     {
         window.reset();
         section = nullptr;
+        recordingsPath = nullptr;
         ErrorReport::setPresenter({});
     }
 
@@ -97,6 +99,8 @@ public:
 
     std::unique_ptr<QWidget> window;
     ArchiveSection *section = nullptr;
+    // The recordings folder the page reads (edPathGrava's text).
+    QLineEdit *recordingsPath = nullptr;
     QStringList messages;
     QList<ErrorReport::Severity> severities;
 };
