@@ -9,9 +9,11 @@
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
+#include "core/HostLookup.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
 #include "core/widgets/Confirmation.h"
+#include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/AlarmSound.h"
@@ -19,6 +21,7 @@
 #include "monitor/DailyTally.h"
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
+#include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
@@ -103,6 +106,14 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
             [&] { m_listening->requestListen(channel, m_monitor->statusText(channel)); });
     });
     connect(m_chat, &ChatSection::callMark, m_monitor, &MonitorSection::setCallMark);
+    // Live audio is taken only from the addresses the status polls find for
+    // the recorder, renewed with each poll.
+    for (const int server : { 1, 2 }) {
+        connect(m_monitor->poller(server)->lookup(), &HostLookup::addressesFound,
+                m_listening->audioReceiver(), [this, server](const QList<QHostAddress> &addresses) {
+                    m_listening->audioReceiver()->setRecorderAddresses(server, addresses);
+                });
+    }
 
     QStatusBar *bar = statusBar();
     named(bar, QStringLiteral("StatusBar1"));
