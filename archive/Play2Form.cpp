@@ -23,12 +23,6 @@
 
 namespace {
 
-QString clock(qint64 ms)
-{
-    // Past a day the hours go on counting (25:00:00), as a length does.
-    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(ms / 1000, 0, INT_MAX)));
-}
-
 QPushButton *button(const QString &text, const char *name, const QString &tip, QWidget *parent)
 {
     auto *b = named(new QPushButton(text, parent), name);
@@ -247,7 +241,7 @@ void TPlay2Form::showPosition(qint64 p)
     if (!m_position->isSliderDown())
         m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
     m_onda->setPosition(p);
-    m_time->setText(clock(p) + QStringLiteral(" / ") + clock(m_playback->duration()));
+    m_time->setText(clockText(p) + QStringLiteral(" / ") + clockText(m_playback->duration()));
 }
 
 void TPlay2Form::buildDetails(QWidget *strip)
@@ -320,6 +314,12 @@ void TPlay2Form::play(const QString &location)
     layout()->activate();
     m_onda->parentWidget()->layout()->activate();
     m_playback->open(location, qMax(1, m_onda->width()));
+}
+
+QString TPlay2Form::clockText(qint64 milliseconds)
+{
+    // Past a day the hours go on counting (25:00:00), as a length does.
+    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(milliseconds / 1000, 0, INT_MAX)));
 }
 
 RecordingPlayback *TPlay2Form::playback() const

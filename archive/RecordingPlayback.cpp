@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -56,10 +57,15 @@ private:
     int m_before = 0;
 };
 
-LoadedRecording loadPolitely(const QString &path, int peakColumns)
+void loadPolitely(QPromise<LoadedRecording> &promise, const QString &path, int peakColumns)
 {
     const BackgroundPriority background;
-    return RecordingLoader::load(path, peakColumns);
+    // Another recording opened, or the window closed: the decode stops at
+    // the next piece and lets its memory go.
+    LoadedRecording loaded
+        = RecordingLoader::load(path, peakColumns, [&promise] { return promise.isCanceled(); });
+    if (!promise.isCanceled())
+        promise.addResult(std::move(loaded));
 }
 } // namespace
 
@@ -111,12 +117,25 @@ RecordingPlayback::RecordingPlayback(QObject *parent)
 
 RecordingPlayback::~RecordingPlayback()
 {
+    dropLoading();
     stop();
+}
+
+void RecordingPlayback::dropLoading()
+{
+    if (!m_watcher)
+        return;
+    m_watcher->disconnect(this);
+    m_watcher->cancel();
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+    m_loading = false;
 }
 
 void RecordingPlayback::open(const QString &location, int peakColumns, bool autoPlay)
 {
     stop();
+    dropLoading();
     m_decoded = false;
     m_peaks.clear();
     m_autoPlay = autoPlay;
@@ -132,13 +151,17 @@ void RecordingPlayback::open(const QString &location, int peakColumns, bool auto
         return;
     }
     m_loading = true;
-    delete m_watcher;
     m_watcher = new QFutureWatcher<LoadedRecording>(this);
     connect(m_watcher, &QFutureWatcher<LoadedRecording>::finished, this, [this] {
         m_loading = false;
-        takeLoaded(m_watcher->result());
+        if (m_watcher->future().resultCount() == 0)
+            return;
+        // Taken out of the future, so that the samples have one owner.
+        LoadedRecording loaded = m_watcher->future().takeResult();
+        takeLoaded(loaded);
     });
-    m_watcher->setFuture(QtConcurrent::run(&loadPolitely, m_source.toLocalFile(), peakColumns));
+    m_watcher->setFuture(
+        QtConcurrent::run<LoadedRecording>(&loadPolitely, m_source.toLocalFile(), peakColumns));
 }
 
 void RecordingPlayback::takeLoaded(const LoadedRecording &recording)

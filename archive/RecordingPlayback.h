@@ -79,6 +79,8 @@ Q_SIGNALS:
 
 private:
     void takeLoaded(const LoadedRecording &recording);
+    // Cancels a decode still running; its result is never taken.
+    void dropLoading();
     void handToMediaPlayer();
     bool ensureSink();
     void setState(State state);
