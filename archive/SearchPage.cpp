@@ -8,6 +8,7 @@
 #include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
@@ -64,6 +65,8 @@ SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
         ErrorReport::show(m, ErrorReport::Severity::Warning);
     }))
 {
+    m_repair = new RecordingRepair(this);
+    connect(m_repair, &RecordingRepair::finished, this, &SearchPage::showRepairOutcome);
     m_chooser = &ExportDialog::choose;
     m_runner = [](TPlay2Form *form) {
         form->show();
@@ -423,14 +426,20 @@ void SearchPage::Button6Click()
             return;
         }
         const QString path = m_model->value(currentRow(), QStringLiteral("path")).toString();
-        // Nothing at all there: no message.
-        if (path.isEmpty()
-            || WaveRepair::repairRecording(path, m_path ? m_path() : QString())
-                == WaveRepair::Outcome::NothingThere)
-            return;
+        // The write and its flush to disk run off the window's thread; the
+        // outcome is shown when it is known (showRepairOutcome).
+        if (!path.isEmpty())
+            m_repair->start(path, m_path ? m_path() : QString());
+    });
+}
+
+void SearchPage::showRepairOutcome(const RecordingRepair::Result &result)
+{
+    if (!result.error.isEmpty())
+        ErrorReport::show(result.error);
+    else if (result.outcome == WaveRepair::Outcome::Repaired) // nothing there: no message
         ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."),
                           ErrorReport::Severity::Information);
-    });
 }
 
 void SearchPage::Button2Click()

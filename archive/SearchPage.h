@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ExportDialog.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
 
 #include <QPointer>
@@ -58,6 +59,7 @@ public:
 public Q_SLOTS:
     void Button1Click();
     void DBGrid6DblClick();
+    // The repair runs on; the page's RecordingRepair says when it is over.
     void Button6Click();
     void Button2Click();
     void Button10Click();
@@ -77,10 +79,12 @@ private:
     void copyCurrentRow();
     void openRecordingFolder();
     void exportCsv(const QString &fileName);
+    void showRepairOutcome(const RecordingRepair::Result &result);
 
     RecordingsDb *m_db;
     RecordingsModel *m_model;
     RecordingSearch *m_search;
+    RecordingRepair *m_repair = nullptr;
     std::function<QString()> m_path;
     ExportChooser m_chooser;
     PlayerRunner m_runner;

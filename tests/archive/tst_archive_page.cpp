@@ -380,6 +380,7 @@ void TestArchivePage::repairButton()
     m_archive.search(7);
     m_archive.selectId(9);
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
     QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
@@ -393,6 +394,7 @@ void TestArchivePage::repairButton()
     m_archive.messages.clear();
     m_archive.selectId(2);
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QVERIFY(m_archive.messages.isEmpty());
 }
 
@@ -481,6 +483,7 @@ void TestArchivePage::messageSeverities()
             m_archive.storePath(9, wave);
         } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
+            m_archive.waitForRepair();
         } else if (verb == QLatin1String("comment")) {
             m_archive.child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
             page->Button2Click();

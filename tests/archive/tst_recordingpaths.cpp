@@ -6,9 +6,9 @@
 #include "archive/WaveRepair.h"
 #include "tests/support/ArchivePage.h"
 
+#include <QAction>
 #include <QDate>
 #include <QDesktopServices>
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +192,9 @@ void TestRecordingPaths::repair()
     storeAndSelect(stored);
 
     m_archive.section->searchPage()->Button6Click();
+    // The click returns at once; the file is looked at on a pool thread.
+    QVERIFY(m_archive.messages.isEmpty());
+    m_archive.waitForRepair();
 
     QCOMPARE(m_archive.messages.size(), 1);
     const QString message = m_archive.messages.constFirst();

@@ -147,6 +147,7 @@ void TestArchiveFaults::repairButtonFault()
     }
     QVERIFY(!user || user->ok());
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     user.reset();
     limit.reset();
 
@@ -165,6 +166,7 @@ void TestArchiveFaults::repairButtonFault()
     FileFault::setImmutable(m_file, false);
     m_archive.messages.clear();
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
 }
@@ -184,6 +186,7 @@ void TestArchiveFaults::repairButtonVanishedFile()
     // stops without a word; above all it must not create one.
     QVERIFY(QFile::remove(m_file));
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
     QVERIFY(entries().isEmpty());
 }
@@ -222,6 +225,7 @@ void TestArchiveFaults::repairButtonNamesNoRecording()
     selectRecording();
 
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QCOMPARE(m_archive.messages.size(), 1);
     QVERIFY2(m_archive.messages.constFirst().contains(m_file),
              qPrintable(m_archive.messages.constFirst()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveSection.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
@@ -87,6 +88,15 @@ public:
             }
         }
         QFAIL("id not in the list");
+    }
+
+    // "Verifica Arquivo" writes off the window's thread: waits until the
+    // repair started by a click is over and its outcome shown.
+    void waitForRepair() const
+    {
+        const auto *repair = section->searchPage()->findChild<RecordingRepair *>();
+        QVERIFY(repair);
+        QTRY_VERIFY_WITH_TIMEOUT(!repair->isRunning(), 15000);
     }
 
     // Stores path as the file of the recording of that id; a test that
