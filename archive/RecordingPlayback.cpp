@@ -11,6 +11,7 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -56,6 +57,17 @@ public:
 private:
     int m_before = 0;
 };
+
+// Giving a long recording's samples back to the system took a quarter of a
+// second for 256 MB on a busy machine: large ones go back on a pool thread.
+constexpr qsizetype kReleaseHereBytes = 4 * 1024 * 1024;
+
+void releaseOffThread(QByteArray pcm)
+{
+    if (pcm.size() < kReleaseHereBytes)
+        return;
+    QThreadPool::globalInstance()->start([pcm = std::move(pcm)]() mutable { pcm = QByteArray(); });
+}
 
 void loadPolitely(QPromise<LoadedRecording> &promise, const QString &path, int peakColumns)
 {
@@ -119,6 +131,7 @@ RecordingPlayback::~RecordingPlayback()
 {
     dropLoading();
     stop();
+    releaseOffThread(m_stream->takePcm());
 }
 
 void RecordingPlayback::dropLoading()
@@ -126,6 +139,10 @@ void RecordingPlayback::dropLoading()
     if (!m_watcher)
         return;
     m_watcher->disconnect(this);
+    // Decoded but not yet taken: its samples go the same way as taken ones.
+    QFuture<LoadedRecording> future = m_watcher->future();
+    if (future.isFinished() && !future.isCanceled() && future.resultCount() > 0)
+        releaseOffThread(future.takeResult().pcm);
     m_watcher->cancel();
     m_watcher->deleteLater();
     m_watcher = nullptr;
@@ -136,6 +153,7 @@ void RecordingPlayback::open(const QString &location, int peakColumns, bool auto
 {
     stop();
     dropLoading();
+    releaseOffThread(m_stream->takePcm());
     m_decoded = false;
     m_peaks.clear();
     m_autoPlay = autoPlay;

@@ -120,8 +120,16 @@ int main(int argc, char **argv)
 
     // Another recording opened while the large one decodes: the first
     // decode stops at its next piece.
-    playback.open(small, 338, false); // drops the large one's samples
-    ProcessStats::spin(200);
+    // Opening another recording lets the large one's samples go; the
+    // window's thread only hands them over.
+    QElapsedTimer handOver;
+    handOver.start();
+    playback.open(small, 338, false);
+    const qint64 handOverMs = handOver.elapsed();
+    ProcessStats::spin(1000);
+    std::printf("another recording opened: %lld ms on the window's thread; resident "
+                "%.1f MiB a second later\n",
+                static_cast<long long>(handOverMs), ProcessStats::residentKiB() / 1024.0);
     if (!writeRecording(big, size))
         return 2;
     RecordingPlayback replaced;
