@@ -194,8 +194,11 @@ void RecordingPlayback::takeLoaded(const LoadedRecording &recording)
         // The platform's player reads playlists and much else besides, which
         // may send it to addresses a file names: only audio goes to it.
         if (!isAudioFileName(m_source.toLocalFile())) {
-            Q_EMIT refused(QStringLiteral("O arquivo %1 não é um arquivo de áudio.")
-                               .arg(QDir::toNativeSeparators(m_source.toLocalFile())));
+            // Nothing there: it plays nothing, and says nothing, as any
+            // location that cannot be opened.
+            if (recording.status != LoadedRecording::Status::Missing)
+                Q_EMIT refused(QStringLiteral("O arquivo %1 não é um arquivo de áudio.")
+                                   .arg(QDir::toNativeSeparators(m_source.toLocalFile())));
             Q_EMIT loaded(false);
             return;
         }

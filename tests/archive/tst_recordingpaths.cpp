@@ -252,6 +252,10 @@ void TestRecordingPaths::play_data()
         << QStringLiteral("gravacoes/2012/05/13/lista.m3u8") << playlist << QString()
         << QStringLiteral("lista.m3u8")
         << QStringLiteral("O arquivo {rec}/2012/05/13/lista.m3u8 não é um arquivo de áudio.");
+    // Nothing there: it plays nothing and says nothing, as before.
+    QTest::newRow("no such file, no audio name")
+        << QStringLiteral("D:\\Gravacoes\\2012\\05\\13\\<b>nada</b>") << QString() << QByteArray()
+        << QString() << QStringLiteral("<b>nada</b>") << QString();
     QTest::newRow("audio not decoded here")
         << QStringLiteral("D:\\Gravacoes\\2012\\05\\13\\musica.MP3")
         << QStringLiteral("gravacoes/2012/05/13/musica.MP3") << QByteArray("ID3 not really")
@@ -267,7 +271,8 @@ void TestRecordingPaths::play()
     QFETCH(QString, played);
     QFETCH(QString, lbFile);
     QFETCH(QString, message);
-    write(file, bytes);
+    if (!file.isEmpty())
+        write(file, bytes);
     played = expand(played);
     storeAndSelect(expand(stored));
     QPointer<TPlay2Form> form;
@@ -281,7 +286,7 @@ void TestRecordingPaths::play()
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lbFile"))->text(), lbFile);
     if (played.isEmpty()) {
         // Nothing to open: the window stays, playing nothing.
-        QVERIFY(form->playback()->source().isEmpty() || !message.isEmpty());
+        QVERIFY(form->playback()->source().isEmpty() || !message.isEmpty() || file.isEmpty());
     } else {
         QCOMPARE(form->playback()->source(), QUrl::fromLocalFile(played));
     }
