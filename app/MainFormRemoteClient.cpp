@@ -10,10 +10,13 @@
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
+#include "core/HostLookup.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
 #include "core/widgets/Confirmation.h"
 #include "database/DatabaseWorker.h"
+
+#include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/AlarmSound.h"
@@ -22,6 +25,8 @@
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/MyChannels.h"
+
+#include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "monitor/wallboard/WallboardWindow.h"
 #include "settings/Conversions.h"
@@ -116,6 +121,15 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     connect(m_chat, &ChatSection::callMark, m_painel.get(), &WallboardWindow::setCallMark);
     auto *f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
     connect(f11, &QShortcut::activated, m_painel.get(), &WallboardWindow::openByUser);
+
+    // Live audio is taken only from the addresses the status polls find for
+    // the recorder, renewed with each poll.
+    for (const int server : { 1, 2 }) {
+        connect(m_monitor->poller(server)->lookup(), &HostLookup::addressesFound,
+                m_listening->audioReceiver(), [this, server](const QList<QHostAddress> &addresses) {
+                    m_listening->audioReceiver()->setRecorderAddresses(server, addresses);
+                });
+    }
 
     QStatusBar *bar = statusBar();
     named(bar, QStringLiteral("StatusBar1"));

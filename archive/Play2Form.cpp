@@ -5,6 +5,7 @@
 #include "archive/RecordingPlayback.h"
 #include "archive/WaveformView.h"
 #include "core/DesignName.h"
+#include "core/ErrorReport.h"
 #include "core/TimeText.h"
 
 #include <QCloseEvent>
@@ -21,11 +22,6 @@
 #include <functional>
 
 namespace {
-
-QString clock(qint64 ms)
-{
-    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(ms / 1000, 0, 86399)));
-}
 
 QPushButton *button(const QString &text, const char *name, const QString &tip, QWidget *parent)
 {
@@ -120,6 +116,8 @@ void TPlay2Form::buildMediaArea(QWidget *area)
     connect(m_playback, &RecordingPlayback::positionChanged, this, &TPlay2Form::showPosition);
     connect(m_playback, &RecordingPlayback::loaded, this,
             [this] { m_onda->setPeaks(m_playback->peaks()); });
+    connect(m_playback, &RecordingPlayback::refused, this,
+            [](const QString &message) { ErrorReport::show(message); });
     connect(m_position, &QSlider::sliderMoved, this, &TPlay2Form::seek);
     connect(m_onda, &WaveformView::seekRequested, this, &TPlay2Form::seek);
 }
@@ -243,7 +241,7 @@ void TPlay2Form::showPosition(qint64 p)
     if (!m_position->isSliderDown())
         m_position->setValue(int(qMin<qint64>(p, INT_MAX)));
     m_onda->setPosition(p);
-    m_time->setText(clock(p) + QStringLiteral(" / ") + clock(m_playback->duration()));
+    m_time->setText(clockText(p) + QStringLiteral(" / ") + clockText(m_playback->duration()));
 }
 
 void TPlay2Form::buildDetails(QWidget *strip)
@@ -316,6 +314,12 @@ void TPlay2Form::play(const QString &location)
     layout()->activate();
     m_onda->parentWidget()->layout()->activate();
     m_playback->open(location, qMax(1, m_onda->width()));
+}
+
+QString TPlay2Form::clockText(qint64 milliseconds)
+{
+    // Past a day the hours go on counting (25:00:00), as a length does.
+    return TimeText::formatTimeOfDay(int(std::clamp<qint64>(milliseconds / 1000, 0, INT_MAX)));
 }
 
 RecordingPlayback *TPlay2Form::playback() const

@@ -44,6 +44,10 @@ public:
     void play(const QString &location);
     void seek(qint64 milliseconds);
 
+    // A time as lbTempo shows it: hours, minutes and seconds, the hours
+    // going on past 24.
+    static QString clockText(qint64 milliseconds);
+
     RecordingPlayback *playback() const;
     // The media player and output used for what is not decoded here.
     QMediaPlayer *player() const;

@@ -5,12 +5,16 @@
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QAudioSink>
+#include <QDir>
 #include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -54,12 +58,38 @@ private:
     int m_before = 0;
 };
 
-LoadedRecording loadPolitely(const QString &path, int peakColumns)
+// Giving a long recording's samples back to the system took a quarter of a
+// second for 256 MB on a busy machine: large ones go back on a pool thread.
+constexpr qsizetype kReleaseHereBytes = 4 * 1024 * 1024;
+
+void releaseOffThread(QByteArray pcm)
+{
+    if (pcm.size() < kReleaseHereBytes)
+        return;
+    QThreadPool::globalInstance()->start([pcm = std::move(pcm)]() mutable { pcm = QByteArray(); });
+}
+
+void loadPolitely(QPromise<LoadedRecording> &promise, const QString &path, int peakColumns)
 {
     const BackgroundPriority background;
-    return RecordingLoader::load(path, peakColumns);
+    // Another recording opened, or the window closed: the decode stops at
+    // the next piece and lets its memory go.
+    LoadedRecording loaded
+        = RecordingLoader::load(path, peakColumns, [&promise] { return promise.isCanceled(); });
+    if (!promise.isCanceled())
+        promise.addResult(std::move(loaded));
 }
 } // namespace
+
+bool RecordingPlayback::isAudioFileName(const QString &path)
+{
+    static const QStringList extensions { QStringLiteral(".wav"),  QStringLiteral(".mp3"),
+                                          QStringLiteral(".ogg"),  QStringLiteral(".opus"),
+                                          QStringLiteral(".flac"), QStringLiteral(".gsm") };
+    return std::any_of(extensions.cbegin(), extensions.cend(), [&](const QString &extension) {
+        return path.endsWith(extension, Qt::CaseInsensitive);
+    });
+}
 
 RecordingPlayback::RecordingPlayback(QObject *parent)
     : QObject(parent)
@@ -99,32 +129,57 @@ RecordingPlayback::RecordingPlayback(QObject *parent)
 
 RecordingPlayback::~RecordingPlayback()
 {
+    dropLoading();
     stop();
+    releaseOffThread(m_stream->takePcm());
+}
+
+void RecordingPlayback::dropLoading()
+{
+    if (!m_watcher)
+        return;
+    m_watcher->disconnect(this);
+    // Decoded but not yet taken: its samples go the same way as taken ones.
+    QFuture<LoadedRecording> future = m_watcher->future();
+    if (future.isFinished() && !future.isCanceled() && future.resultCount() > 0)
+        releaseOffThread(future.takeResult().pcm);
+    m_watcher->cancel();
+    m_watcher->deleteLater();
+    m_watcher = nullptr;
+    m_loading = false;
 }
 
 void RecordingPlayback::open(const QString &location, int peakColumns, bool autoPlay)
 {
     stop();
+    dropLoading();
+    releaseOffThread(m_stream->takePcm());
     m_decoded = false;
     m_peaks.clear();
     m_autoPlay = autoPlay;
     m_source.clear();
     if (location.isEmpty())
         return;
-    m_source
-        = location.contains(QStringLiteral("://")) ? QUrl(location) : QUrl::fromLocalFile(location);
+    // A file path may hold "://" in a folder's name: it is still a file.
+    const bool address
+        = !QDir::isAbsolutePath(location) && location.contains(QStringLiteral("://"));
+    m_source = address ? QUrl(location) : QUrl::fromLocalFile(location);
     if (!m_source.isLocalFile()) {
         handToMediaPlayer();
         return;
     }
     m_loading = true;
-    delete m_watcher;
     m_watcher = new QFutureWatcher<LoadedRecording>(this);
     connect(m_watcher, &QFutureWatcher<LoadedRecording>::finished, this, [this] {
         m_loading = false;
-        takeLoaded(m_watcher->result());
+        if (m_watcher->future().resultCount() == 0)
+            return;
+        // Taken out of the future, so that the samples have one owner.
+        LoadedRecording loaded = m_watcher->future().takeResult();
+        takeLoaded(loaded);
     });
-    m_watcher->setFuture(QtConcurrent::run(&loadPolitely, m_source.toLocalFile(), peakColumns));
+    m_watcher->setFuture(
+        QtConcurrent::run<LoadedRecording>(&loadPolitely, m_source.toLocalFile(), peakColumns));
 }
 
 void RecordingPlayback::takeLoaded(const LoadedRecording &recording)
@@ -136,6 +191,17 @@ void RecordingPlayback::takeLoaded(const LoadedRecording &recording)
         return;
     }
     if (!recording.decoded) {
+        // The platform's player reads playlists and much else besides, which
+        // may send it to addresses a file names: only audio goes to it.
+        if (!isAudioFileName(m_source.toLocalFile())) {
+            // Nothing there: it plays nothing, and says nothing, as any
+            // location that cannot be opened.
+            if (recording.status != LoadedRecording::Status::Missing)
+                Q_EMIT refused(QStringLiteral("O arquivo %1 não é um arquivo de áudio.")
+                                   .arg(QDir::toNativeSeparators(m_source.toLocalFile())));
+            Q_EMIT loaded(false);
+            return;
+        }
         handToMediaPlayer();
         return;
     }

@@ -60,18 +60,27 @@ public:
     // 0 to 100.
     void setVolume(int volume);
 
+    // Whether a file's name ends in an audio extension, any letter case:
+    // the only files the media player is given.
+    static bool isAudioFileName(const QString &path);
+
     QMediaPlayer *mediaPlayer() const { return m_media; }
     QAudioOutput *mediaOutput() const { return m_mediaOutput; }
 
 Q_SIGNALS:
     // The recording is ready: decoded (with its peaks) or handed on.
     void loaded(bool decoded);
+    // A file that is neither decoded here nor audio for the media player:
+    // it plays nothing, and message says why.
+    void refused(const QString &message);
     void durationChanged(qint64 milliseconds);
     void positionChanged(qint64 milliseconds);
     void stateChanged(RecordingPlayback::State state);
 
 private:
     void takeLoaded(const LoadedRecording &recording);
+    // Cancels a decode still running; its result is never taken.
+    void dropLoading();
     void handToMediaPlayer();
     bool ensureSink();
     void setState(State state);

@@ -8,6 +8,7 @@
 #include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
@@ -57,6 +58,8 @@ SearchPage::SearchPage(DatabaseWorker *worker, QWidget *parent)
           worker, m_model,
           [](const QString &m) { ErrorReport::show(m, ErrorReport::Severity::Warning); }, this))
 {
+    m_repair = new RecordingRepair(this);
+    connect(m_repair, &RecordingRepair::finished, this, &SearchPage::showRepairOutcome);
     m_chooser = &ExportDialog::choose;
     m_runner = [](TPlay2Form *form) {
         form->show();
@@ -471,7 +474,7 @@ void SearchPage::DBGrid6DblClick()
         }
         const QString directory = m_path ? m_path() : QString();
         const QString stored = path.toString();
-        const QString location = RecordingLocation::map(stored, directory);
+        const RecordingLocation::Resolved location = RecordingLocation::resolve(stored, directory);
         if (stored == QStringLiteral("Não Atendida")) {
             ErrorReport::show(QStringLiteral("Este registro não refere-se a uma gravação.\r\n"
                                              "E sim a uma ligação não atendida."),
@@ -489,7 +492,7 @@ void SearchPage::DBGrid6DblClick()
         connect(form, &TPlay2Form::markRequested, this,
                 ErrorReport::guardedSlot(this, &SearchPage::markPlayedRecording));
         PlayerDetails details;
-        details.file = RecordingLocation::fileNamePart(location);
+        details.file = RecordingLocation::fileNamePart(location.location);
         auto text = [&](const char *name) {
             const QVariant v = m_model->value(row, QString::fromUtf8(name));
             return v.isNull() ? std::optional<QString>() : RecordingsModel::displayText(v);
@@ -501,7 +504,7 @@ void SearchPage::DBGrid6DblClick()
         details.direcao = text("sentido");
         details.telefone = text("número");
         form->setDetails(details);
-        form->play(RecordingLocation::forThisSystem(location));
+        form->play(location.path);
         m_runner(form);
     });
 }
@@ -540,14 +543,20 @@ void SearchPage::Button6Click()
             return;
         }
         const QString path = m_model->value(currentRow(), QStringLiteral("path")).toString();
-        // Nothing at all there: no message. A link, even a dangling one, is
-        // something, and the repair refuses it aloud.
-        if (path.isEmpty() || (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()))
-            return;
-        WaveRepair::repairFile(path);
+        // The write and its flush to disk run off the window's thread; the
+        // outcome is shown when it is known (showRepairOutcome).
+        if (!path.isEmpty())
+            m_repair->start(path, m_path ? m_path() : QString());
+    });
+}
+
+void SearchPage::showRepairOutcome(const RecordingRepair::Result &result)
+{
+    if (!result.error.isEmpty())
+        ErrorReport::show(result.error);
+    else if (result.outcome == WaveRepair::Outcome::Repaired) // nothing there: no message
         ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."),
                           ErrorReport::Severity::Information);
-    });
 }
 
 void SearchPage::Button2Click()
@@ -710,15 +719,17 @@ void SearchPage::openRecordingFolder()
         if (!m_model->isOpen() || row < 0)
             return;
         const QString directory = m_path ? m_path() : QString();
-        const QString location = RecordingLocation::map(
+        const RecordingLocation::Resolved location = RecordingLocation::resolve(
             m_model->value(row, QStringLiteral("path")).toString(), directory);
-        const QFileInfo folder(
-            QFileInfo(RecordingLocation::forThisSystem(location)).absolutePath());
-        if (location.isEmpty() || !folder.isDir()) {
+        // The folder as it is now, links resolved, is what is handed on.
+        const QString folder = location.kind == RecordingLocation::Resolved::Kind::LocalFile
+            ? QFileInfo(QFileInfo(location.path).absolutePath()).canonicalFilePath()
+            : QString();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
             ErrorReport::show(QStringLiteral("A pasta da gravação não foi encontrada."));
             return;
         }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder.absoluteFilePath()));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ExportDialog.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
 
 #include <QElapsedTimer>
@@ -85,6 +86,7 @@ public Q_SLOTS:
     void Button1Click();
     void btCancelarPesquisaClick();
     void DBGrid6DblClick();
+    // The repair runs on; the page's RecordingRepair says when it is over.
     void Button6Click();
     void Button2Click();
     void Button10Click();
@@ -114,9 +116,12 @@ private:
     // After a comment update's refresh: the recording that was current.
     void followSavedRow();
 
+    void showRepairOutcome(const RecordingRepair::Result &result);
+
     DatabaseWorker *m_worker;
     RecordingsModel *m_model;
     RecordingSearch *m_search;
+    RecordingRepair *m_repair = nullptr;
     std::function<QString()> m_path;
     ExportChooser m_chooser;
     PlayerRunner m_runner;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Frames given to the stretcher at a time: small enough that a read of
@@ -28,6 +29,13 @@ void TempoStream::setPcm(const QByteArray &pcm, int sampleRate, int channels)
     m_touch->setChannels(uint(m_channels));
     m_touch->setTempo(m_tempo);
     seekFrame(0);
+}
+
+QByteArray TempoStream::takePcm()
+{
+    QByteArray pcm = std::exchange(m_pcm, {});
+    seekFrame(0);
+    return pcm;
 }
 
 qint64 TempoStream::frames() const

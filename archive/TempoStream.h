@@ -24,6 +24,9 @@ public:
     ~TempoStream() override;
 
     void setPcm(const QByteArray &pcm, int sampleRate, int channels);
+    // Gives the samples up, leaving an empty recording, so that the caller
+    // chooses where their memory goes back.
+    QByteArray takePcm();
     qint64 frames() const;
     int sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }

@@ -17,4 +17,16 @@ using WaveHeader::repaired;
 // recorded, leaving the file as it was.
 void repairFile(const QString &path);
 
+enum class Outcome {
+    Repaired,
+    NothingThere, // no file where the row points: nothing to say
+};
+
+// "Verifica Arquivo" for a row: repairs the recording the stored path names
+// inside the recordings directory, either the stored path itself or, when
+// that lies elsewhere, the location playback opens (RecordingLocation).
+// Anything outside the directory, or not named ".wav", is refused with a
+// VorlanError and left as it was.
+Outcome repairRecording(const QString &storedPath, const QString &recordingsDirectory);
+
 } // namespace WaveRepair

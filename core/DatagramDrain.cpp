@@ -37,6 +37,14 @@ namespace DatagramDrain {
 
 void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle)
 {
+    drain(socket, maxSize,
+          [&handle](Outcome outcome, const QByteArray &payload, const QHostAddress &) {
+              handle(outcome, payload);
+          });
+}
+
+void drain(QUdpSocket *socket, qint64 maxSize, const SenderHandler &handle)
+{
     openBudget();
     do {
         if (!readOne(socket, maxSize, handle))
@@ -46,22 +54,31 @@ void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle)
 
 bool readOne(QUdpSocket *socket, qint64 maxSize, const Handler &handle)
 {
+    return readOne(socket, maxSize,
+                   [&handle](Outcome outcome, const QByteArray &payload, const QHostAddress &) {
+                       handle(outcome, payload);
+                   });
+}
+
+bool readOne(QUdpSocket *socket, qint64 maxSize, const SenderHandler &handle)
+{
     const qint64 size = socket->pendingDatagramSize();
     if (size < 0) {
         socket->readDatagram(nullptr, 0); // nothing there; re-arms the socket
         return false;
     }
+    QHostAddress sender;
     if (size > maxSize) {
-        socket->readDatagram(nullptr, 0); // discard it
-        handle(Outcome::TooLarge, {});
+        socket->readDatagram(nullptr, 0, &sender); // discard it
+        handle(Outcome::TooLarge, {}, sender);
         return true;
     }
     QByteArray payload(size, Qt::Uninitialized);
-    if (socket->readDatagram(payload.data(), size) != size) {
-        handle(Outcome::Unreadable, {});
+    if (socket->readDatagram(payload.data(), size, &sender) != size) {
+        handle(Outcome::Unreadable, {}, sender);
         return true;
     }
-    handle(Outcome::Received, payload);
+    handle(Outcome::Received, payload, sender);
     return true;
 }
 

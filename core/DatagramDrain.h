@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QtGlobal>
 #include <functional>
 
@@ -31,14 +32,20 @@ enum class Outcome {
 };
 
 using Handler = std::function<void(Outcome outcome, const QByteArray &payload)>;
+// The same with the address the datagram came from (null when the system
+// did not say), for the listeners that accept only some senders.
+using SenderHandler
+    = std::function<void(Outcome outcome, const QByteArray &payload, const QHostAddress &sender)>;
 
 // Reads the socket's pending datagrams, each up to maxSize bytes, until none
 // is left or the shared budget is spent; at least one read is always made.
 void drain(QUdpSocket *socket, qint64 maxSize, const Handler &handle);
+void drain(QUdpSocket *socket, qint64 maxSize, const SenderHandler &handle);
 
 // One read of the pass: the first pending datagram, up to maxSize bytes, for
 // an exchange that takes one reply and closes its socket. False when nothing
 // was pending (the socket is re-armed all the same).
 bool readOne(QUdpSocket *socket, qint64 maxSize, const Handler &handle);
+bool readOne(QUdpSocket *socket, qint64 maxSize, const SenderHandler &handle);
 
 } // namespace DatagramDrain

@@ -37,6 +37,7 @@ void HostLookup::resolve(const QString &host, Done done)
     if (m_done)
         answer(QHostAddress());
     if (const QHostAddress address = literal(host); !address.isNull()) {
+        Q_EMIT addressesFound({ address });
         done(address);
         return;
     }
@@ -74,7 +75,10 @@ void HostLookup::lookedUp(const QHostInfo &info)
     }
     if (chosen.isNull() && !addresses.isEmpty())
         chosen = addresses.constFirst();
-    answer(info.error() == QHostInfo::NoError ? chosen : QHostAddress());
+    const bool found = info.error() == QHostInfo::NoError && !chosen.isNull();
+    if (found)
+        Q_EMIT addressesFound(addresses);
+    answer(found ? chosen : QHostAddress());
 }
 
 void HostLookup::answer(const QHostAddress &address)

@@ -41,6 +41,11 @@ public:
     // The address a literal stands for, or a null address for a name.
     static QHostAddress literal(const QString &host);
 
+Q_SIGNALS:
+    // Every address the host stands for, each time a request is answered
+    // with one: those its datagrams may come from.
+    void addressesFound(const QList<QHostAddress> &addresses);
+
 private:
     void lookedUp(const QHostInfo &info);
     void answer(const QHostAddress &address);

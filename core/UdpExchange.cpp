@@ -5,6 +5,7 @@
 #include "core/HostLookup.h"
 
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -103,20 +104,27 @@ void UdpExchange::readReply()
     if (!m_socket || !m_socket->hasPendingDatagrams())
         return;
     const quint64 serial = m_serial;
-    Result result;
-    result.received.start();
     const qint64 limit = m_rules.truncateOversized ? kLargestDatagram : m_rules.maxReply;
-    // Only the first datagram counts, from whatever sender.
-    DatagramDrain::readOne(m_socket, limit,
-                           [&result](DatagramDrain::Outcome outcome, const QByteArray &payload) {
-                               if (outcome == DatagramDrain::Outcome::TooLarge)
-                                   result.failure = Failure::TooLarge;
-                               else if (outcome == DatagramDrain::Outcome::Unreadable)
-                                   result.failure = Failure::Unreadable;
-                               result.reply = payload;
-                           });
-    if (!m_running || m_serial != serial)
-        return; // a socket error during the read has ended it
+    // The reply is the first datagram from the address asked; anything from
+    // elsewhere is passed over, and the wait for the real one goes on.
+    std::optional<Result> taken;
+    DatagramDrain::drain(
+        m_socket, limit,
+        [&](DatagramDrain::Outcome outcome, const QByteArray &payload, const QHostAddress &sender) {
+            if (taken || !isFromPeer(sender))
+                return;
+            Result result;
+            result.received.start();
+            if (outcome == DatagramDrain::Outcome::TooLarge)
+                result.failure = Failure::TooLarge;
+            else if (outcome == DatagramDrain::Outcome::Unreadable)
+                result.failure = Failure::Unreadable;
+            result.reply = payload;
+            taken = std::move(result);
+        });
+    if (!m_running || m_serial != serial || !taken)
+        return; // a socket error during the read has ended it, or nothing came from the peer
+    Result result = std::move(*taken);
     if (result.ok() && result.reply.isEmpty() && !m_rules.acceptEmpty)
         result.failure = Failure::Empty;
     if (!result.ok()) {
@@ -126,6 +134,11 @@ void UdpExchange::readReply()
     if (result.reply.size() > m_rules.maxReply)
         result.reply = result.reply.left(m_rules.maxReply);
     finish(std::move(result));
+}
+
+bool UdpExchange::isFromPeer(const QHostAddress &sender) const
+{
+    return !sender.isNull() && sender.isEqual(m_address, QHostAddress::TolerantConversion);
 }
 
 void UdpExchange::fail(Failure failure, const QString &socketError)

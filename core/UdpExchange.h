@@ -13,8 +13,9 @@ class QUdpSocket;
 
 // One datagram to a UDP peer named by a host setting (a name or an address),
 // on the event loop. A request resolves the host, sends from a fresh socket
-// on a port the system chooses and takes the first datagram that comes back,
-// from whatever sender, as the reply; one wait bounds the lookup and the
+// on a port the system chooses and takes the first datagram that comes back
+// from the address it was sent to as the reply (a datagram from any other
+// address is passed over); one wait bounds the lookup and the
 // reply together. A send-only exchange resolves and writes from one socket
 // kept until close(), and expects nothing back. Either way done runs once,
 // with the reply or the reason there is none. An object serves one kind of
@@ -89,6 +90,7 @@ public:
 private:
     void sendTo(const QHostAddress &address);
     void readReply();
+    bool isFromPeer(const QHostAddress &sender) const;
     void fail(Failure failure, const QString &socketError = {});
     void finish(Result result);
 

@@ -52,11 +52,13 @@ int bytesPerSample(Encoding encoding)
     return encoding == Encoding::Pcm16 ? 2 : 1;
 }
 
-std::optional<Clip> parse(const QByteArray &bytes)
+std::optional<Layout> layout(qint64 size, const ReadAt &read)
 {
-    const qint64 size = bytes.size();
-    const char *base = bytes.constData();
-    if (size < 12 || std::memcmp(base, "RIFF", 4) != 0 || std::memcmp(base + 8, "WAVE", 4) != 0)
+    if (size < 12)
+        return std::nullopt;
+    const QByteArray riff = read(0, 12);
+    if (riff.size() < 12 || std::memcmp(riff.constData(), "RIFF", 4) != 0
+        || std::memcmp(riff.constData() + 8, "WAVE", 4) != 0)
         return std::nullopt;
 
     std::optional<Format> format;
@@ -65,20 +67,25 @@ std::optional<Clip> parse(const QByteArray &bytes)
     // The RIFF size is not trusted: chunks are walked up to the real end.
     qint64 pos = 12;
     while (pos + 8 <= size) {
-        const char *header = base + pos;
-        const qint64 chunkSize = le32(header + 4);
+        const QByteArray header = read(pos, 8);
+        if (header.size() < 8)
+            return std::nullopt;
+        const qint64 chunkSize = le32(header.constData() + 4);
         const qint64 body = pos + 8;
         const qint64 available = size - body;
-        if (std::memcmp(header, "fmt ", 4) == 0 && !format) {
+        if (std::memcmp(header.constData(), "fmt ", 4) == 0 && !format) {
             if (chunkSize < 16 || available < 16)
                 return std::nullopt;
+            const QByteArray fmt = read(body, 16);
+            if (fmt.size() < 16)
+                return std::nullopt;
             Format f;
-            f.tag = le16(base + body);
-            f.channels = le16(base + body + 2);
-            f.sampleRate = le32(base + body + 4);
-            f.bitsPerSample = le16(base + body + 14);
+            f.tag = le16(fmt.constData());
+            f.channels = le16(fmt.constData() + 2);
+            f.sampleRate = le32(fmt.constData() + 4);
+            f.bitsPerSample = le16(fmt.constData() + 14);
             format = f;
-        } else if (std::memcmp(header, "data", 4) == 0) {
+        } else if (std::memcmp(header.constData(), "data", 4) == 0) {
             dataOffset = body;
             dataSize = qMin(chunkSize, available);
             break;
@@ -99,21 +106,35 @@ std::optional<Clip> parse(const QByteArray &bytes)
     if (wholeBytes <= 0)
         return std::nullopt;
 
+    Layout found;
+    found.encoding = *encoding;
+    found.channels = format->channels;
+    found.sampleRate = int(format->sampleRate);
+    found.dataOffset = dataOffset;
+    found.dataBytes = wholeBytes;
+    return found;
+}
+
+std::optional<Clip> parse(const QByteArray &bytes)
+{
+    const auto found = layout(bytes.size(), [&bytes](qint64 offset, qint64 length) {
+        const qint64 n = qBound<qint64>(0, length, bytes.size() - offset);
+        return QByteArray::fromRawData(bytes.constData() + offset, qsizetype(n));
+    });
+    if (!found)
+        return std::nullopt;
     Clip clip;
-    clip.encoding = *encoding;
-    clip.channels = format->channels;
-    clip.sampleRate = int(format->sampleRate);
-    clip.data = bytes.mid(dataOffset, wholeBytes);
+    clip.encoding = found->encoding;
+    clip.channels = found->channels;
+    clip.sampleRate = found->sampleRate;
+    clip.data = bytes.mid(found->dataOffset, found->dataBytes);
     return clip;
 }
 
-QByteArray toPcm16(const Clip &clip)
+void decode(Encoding encoding, const char *bytes, qsizetype samples, qint16 *out)
 {
-    const qsizetype samples = clip.data.size() / bytesPerSample(clip.encoding);
-    QByteArray pcm(samples * qsizetype(sizeof(qint16)), Qt::Uninitialized);
-    auto *out = reinterpret_cast<qint16 *>(pcm.data());
-    const auto *in = reinterpret_cast<const quint8 *>(clip.data.constData());
-    switch (clip.encoding) {
+    const auto *in = reinterpret_cast<const quint8 *>(bytes);
+    switch (encoding) {
     case Encoding::Alaw:
         G711::decodeAlaw(in, samples, out);
         break;
@@ -129,6 +150,13 @@ QByteArray toPcm16(const Clip &clip)
             out[i] = qFromLittleEndian<qint16>(in + 2 * i);
         break;
     }
+}
+
+QByteArray toPcm16(const Clip &clip)
+{
+    const qsizetype samples = clip.data.size() / bytesPerSample(clip.encoding);
+    QByteArray pcm(samples * qsizetype(sizeof(qint16)), Qt::Uninitialized);
+    decode(clip.encoding, clip.data.constData(), samples, reinterpret_cast<qint16 *>(pcm.data()));
     return pcm;
 }
 

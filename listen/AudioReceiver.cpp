@@ -5,8 +5,11 @@
 #include "listen/AudioFileLocation.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryFile>
 #include <QVariant>
+
+Q_LOGGING_CATEGORY(lcAudioIn, "vorlan.listen.receiver")
 
 AudioReceiver::AudioReceiver(QObject *parent)
     : QObject(parent)
@@ -66,16 +69,51 @@ bool AudioReceiver::isActive(int server) const
     return socket->state() == QAbstractSocket::BoundState;
 }
 
+void AudioReceiver::setRecorderAddresses(int server, const QList<QHostAddress> &addresses)
+{
+    m_recorder[server == 2 ? 1 : 0] = addresses;
+}
+
+bool AudioReceiver::isRecorderAddress(const QHostAddress &address) const
+{
+    if (address.isNull())
+        return false;
+    for (const QList<QHostAddress> &addresses : m_recorder) {
+        for (const QHostAddress &known : addresses) {
+            if (known.isEqual(address, QHostAddress::TolerantConversion))
+                return true;
+        }
+    }
+    return false;
+}
+
 void AudioReceiver::drain(QUdpSocket *socket)
 {
     DatagramDrain::drain(socket, kMaxDatagram,
-                         [this](DatagramDrain::Outcome outcome, const QByteArray &payload) {
+                         [this](DatagramDrain::Outcome outcome, const QByteArray &payload,
+                                const QHostAddress &sender) {
+                             if (!isRecorderAddress(sender)) {
+                                 dropForeign(sender);
+                                 return;
+                             }
                              if (outcome != DatagramDrain::Outcome::Received || !store(payload)) {
                                  Q_EMIT datagramDropped();
                                  return;
                              }
                              Q_EMIT clipWritten(m_filePath, payload);
                          });
+}
+
+void AudioReceiver::dropForeign(const QHostAddress &sender)
+{
+    ++m_foreignDrops;
+    if (!m_lastLog.isValid() || m_lastLog.hasExpired(kLogIntervalMs)) {
+        m_lastLog.start();
+        qCWarning(lcAudioIn).noquote()
+            << "audio from" << sender.toString() << "dropped: not the recorder's address;"
+            << m_foreignDrops << "dropped so far";
+    }
+    Q_EMIT foreignDropped(m_foreignDrops);
 }
 
 bool AudioReceiver::store(const QByteArray &payload)

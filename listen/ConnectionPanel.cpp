@@ -54,3 +54,11 @@ void ConnectionPanel::show(const ListeningState &state)
                                             : QStringLiteral("Desconectado"));
     lbTempoConect->setText(state.time);
 }
+
+void ConnectionPanel::showForeignDrops(quint64 count)
+{
+    setToolTip(count == 0 ? QString()
+                          : QStringLiteral("Áudio recusado de outros endereços (não do servidor): "
+                                           "%1 datagrama(s)")
+                                .arg(count));
+}

@@ -18,6 +18,9 @@ public:
     explicit ConnectionPanel(QWidget *parent = nullptr);
 
     void show(const ListeningState &state);
+    // The count of audio datagrams dropped because another host sent them,
+    // in the panel's tooltip (none: no tooltip).
+    void showForeignDrops(quint64 count);
 
     SpinningIndicator *Roda;
     QLabel *lbConect;

@@ -1,6 +1,7 @@
 #include "listen/ListeningSection.h"
 
 #include "core/Channels.h"
+#include "core/HostLookup.h"
 #include "core/TimeText.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ConnectionPanel.h"
@@ -39,6 +40,15 @@ ListeningSection::ListeningSection(QWidget *parentWidget, QObject *parent)
     connect(m_request, &ControlRequest::finished, this, &ListeningSection::onRequestFinished);
     connect(m_audio, &AudioReceiver::clipWritten, this,
             [this](const QString &, const QByteArray &wave) { Play2(wave); });
+    // A flood of foreign audio updates the tooltip once per pass of the loop.
+    connect(m_audio, &AudioReceiver::foreignDropped, this, [this] {
+        if (std::exchange(m_dropsPending, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_dropsPending = false;
+            m_panel->showForeignDrops(m_audio->foreignDrops());
+        });
+    });
 }
 
 QWidget *ListeningSection::panel() const
@@ -70,6 +80,13 @@ void ListeningSection::configure(const ListeningSettings &settings)
         m_ports[0] = *settings.port1;
     if (settings.host2)
         m_hosts[1] = *settings.host2;
+    // An address is known at once; a name is known from the status polls'
+    // look-ups (setRecorderAddresses).
+    for (int server : { 1, 2 }) {
+        if (const QHostAddress address = HostLookup::literal(m_hosts[server - 1]);
+            !address.isNull())
+            m_audio->setRecorderAddresses(server, { address });
+    }
     if (settings.port2)
         m_ports[1] = *settings.port2;
 }

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <cmath>
 
 namespace {
 const QString kFormat = QStringLiteral("vorlan-contagem-do-dia");
@@ -11,6 +12,8 @@ constexpr int kVersion = 1;
 constexpr qint64 kDaySeconds = 24 * 3600;
 // More than a call a second all day is no figure we wrote.
 constexpr qint64 kMaxCalls = kDaySeconds;
+// Every whole number up to here is exact in a double and fits an integer.
+constexpr double kLargestFigure = 9007199254740992.0; // 2^53
 } // namespace
 
 DailyTally::DailyTally(Clock clock, QObject *parent)
@@ -134,7 +137,12 @@ bool DailyTally::restore(const QByteArray &document, QString *why)
         auto number = [&](int k) {
             const QJsonValue v = entry.at(k);
             const double d = v.toDouble(-1);
-            return v.isDouble() && d == qint64(d) ? qint64(d) : qint64(-1);
+            // Only a whole number that an integer holds is converted: 1e300
+            // or an infinity would be undefined as one.
+            if (!v.isDouble() || !std::isfinite(d) || d < 0 || d > kLargestFigure
+                || d != std::floor(d))
+                return qint64(-1);
+            return qint64(d);
         };
         Figures f { int(qBound<qint64>(-1, number(0), kMaxCalls + 1)), number(1), number(2) };
         if (entry.size() != 3 || f.calls < 0 || f.calls > kMaxCalls || f.seconds < 0

@@ -31,6 +31,11 @@ bool StatusPoller::exchangeRunning() const
     return m_exchange->isRunning();
 }
 
+HostLookup *StatusPoller::lookup() const
+{
+    return m_exchange->lookup();
+}
+
 void StatusPoller::tick()
 {
     m_timer->stop();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class HostLookup;
 class QTimer;
 class UdpExchange;
 
@@ -30,6 +31,9 @@ public:
     void setEndpoint(const QString &host, quint16 port);
     void setReplyWait(int milliseconds);
     bool exchangeRunning() const;
+    // The look-up of the host, renewed with each poll: its addresses are the
+    // recorder's.
+    HostLookup *lookup() const;
 
     // From the reply's arrival in the socket to the rows showing it, for
     // the last reply (diagnostics and the benchmark).

@@ -7,6 +7,7 @@
 #include "database/ResultStream.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,11 @@ private Q_SLOTS:
     void words();
     void location_data();
     void location();
+    void yearsFollowTheClock();
+    void resolved_data();
+    void resolved();
+    void inside_data();
+    void inside();
     void sqlQuote_data();
     void sqlQuote();
     void cellsAcrossBlocks();
@@ -101,7 +107,23 @@ void TestArchiveCore::location_data()
                           << QStringLiteral("E:\\Copia\\2010\\a.wav") << QStringLiteral("a.wav");
     QTest::newRow("2020") << QStringLiteral("D:\\G\\2020\\a.wav") << e
                           << QStringLiteral("E:\\Copia\\2020\\a.wav") << QStringLiteral("a.wav");
-    QTest::newRow("2021") << QStringLiteral("D:\\G\\2021\\a.wav") << e << QString() << QString();
+    // Every year up to the present is a year of recordings.
+    QTest::newRow("2021") << QStringLiteral("D:\\G\\2021\\a.wav") << e
+                          << QStringLiteral("E:\\Copia\\2021\\a.wav") << QStringLiteral("a.wav");
+    QTest::newRow("2024") << QStringLiteral("D:\\Gravacoes\\2024\\05\\14\\ramal2001.wav") << e
+                          << QStringLiteral("E:\\Copia\\2024\\05\\14\\ramal2001.wav")
+                          << QStringLiteral("ramal2001.wav");
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    const QString nextYear = QString::number(QDate::currentDate().year() + 1);
+    const QString yearAfter = QString::number(QDate::currentDate().year() + 2);
+    QTest::newRow("this year") << QStringLiteral("D:\\G\\%1\\a.wav").arg(thisYear) << e
+                               << QStringLiteral("E:\\Copia\\%1\\a.wav").arg(thisYear)
+                               << QStringLiteral("a.wav");
+    QTest::newRow("next year") << QStringLiteral("D:\\G\\%1\\a.wav").arg(nextYear) << e
+                               << QStringLiteral("E:\\Copia\\%1\\a.wav").arg(nextYear)
+                               << QStringLiteral("a.wav");
+    QTest::newRow("the year after")
+        << QStringLiteral("D:\\G\\%1\\a.wav").arg(yearAfter) << e << QString() << QString();
     QTest::newRow("2009") << QStringLiteral("D:\\G\\2009\\a.wav") << e << QString() << QString();
     QTest::newRow("starts with year")
         << QStringLiteral("2012\\05\\a.wav") << e << QStringLiteral("2012\\05\\a.wav")
@@ -134,6 +156,120 @@ void TestArchiveCore::location()
     QCOMPARE(map(path, directory), location);
     QCOMPARE(fileNamePart(location), fileName);
     QVERIFY(!forThisSystem(location).contains(QLatin1Char('\\')));
+}
+
+// The last year is read from the clock each time; the rule (words, the
+// highest year deciding) stays.
+void TestArchiveCore::yearsFollowTheClock()
+{
+    const QString e = QStringLiteral("E:\\Copia");
+    const QString path = QStringLiteral("D:\\G\\2019\\x\\2031\\a.wav");
+    QCOMPARE(map(path, e, 2030), QStringLiteral("E:\\Copia\\2019\\x\\2031\\a.wav"));
+    QCOMPARE(map(path, e, 2031), QStringLiteral("E:\\Copia\\2031\\a.wav"));
+    QCOMPARE(map(QStringLiteral("D:\\G\\2031\\a.wav"), e, 2030), QString());
+    QCOMPARE(map(QStringLiteral("D:\\G\\rec2031\\a.wav"), e, 2040), QString());
+    QCOMPARE(lastYear(), QDate::currentDate().year() + 1);
+}
+
+void TestArchiveCore::resolved_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("local");
+    QTest::addColumn<QString>("fileName");
+
+    using K = Resolved::Kind;
+    const QString d = QStringLiteral("/srv/gravacoes");
+    QTest::newRow("a recorder's path")
+        << QStringLiteral("D:\\Gravacoes\\2015\\05\\14\\ramal2001.wav") << d << int(K::LocalFile)
+        << QStringLiteral("/srv/gravacoes/2015/05/14/ramal2001.wav")
+        << QStringLiteral("ramal2001.wav");
+    QTest::newRow("directory with a final slash")
+        << QStringLiteral("D:\\G\\2024\\a.wav") << QStringLiteral("/srv/gravacoes/")
+        << int(K::LocalFile) << QStringLiteral("/srv/gravacoes/2024/a.wav")
+        << QStringLiteral("a.wav");
+    QTest::newRow("latest year decides")
+        << QStringLiteral("D:\\2011\\x\\2013\\a.wav") << d << int(K::LocalFile)
+        << QStringLiteral("/srv/gravacoes/2013/a.wav") << QStringLiteral("a.wav");
+    QTest::newRow("starts with the year")
+        << QStringLiteral("2012\\05\\a.wav") << d << int(K::LocalFile)
+        << QStringLiteral("/srv/gravacoes/2012/05/a.wav") << QStringLiteral("a.wav");
+    QTest::newRow("climbs out") << QStringLiteral("X\\2015\\..\\..\\..\\tmp\\evil.m3u8") << d
+                                << int(K::Refused) << QString() << QStringLiteral("evil.m3u8");
+    QTest::newRow("climbs out with slashes")
+        << QStringLiteral("X\\2015\\05/../../../etc/passwd") << d << int(K::Refused) << QString()
+        << QStringLiteral("05/../../../etc/passwd");
+    QTest::newRow("climbs back in") << QStringLiteral("X\\2015\\..\\2015\\a.wav") << d
+                                    << int(K::Refused) << QString() << QStringLiteral("a.wav");
+    QTest::newRow("dot level") << QStringLiteral("X\\2015\\.\\a.wav") << d << int(K::Refused)
+                               << QString() << QStringLiteral("a.wav");
+    QTest::newRow("starts with the year, climbs out")
+        << QStringLiteral("2012\\..\\..\\x.wav") << d << int(K::Refused) << QString()
+        << QStringLiteral("x.wav");
+    QTest::newRow("drive after the year")
+        << QStringLiteral("X\\2015\\C:\\Windows\\a.wav") << d << int(K::Refused) << QString()
+        << QStringLiteral("a.wav");
+    QTest::newRow("absolute part after the year")
+        << QStringLiteral("X\\2015\\\\etc\\a.wav") << d << int(K::Refused) << QString()
+        << QStringLiteral("a.wav");
+    QTest::newRow("absolute slash part after the year")
+        << QStringLiteral("X\\2015\\/etc/passwd.wav") << d << int(K::Refused) << QString()
+        << QStringLiteral("/etc/passwd.wav");
+    QTest::newRow("no year") << QStringLiteral("/home/sup/.bashrc") << d << int(K::None)
+                             << QString() << QString();
+    QTest::newRow("no directory") << QStringLiteral("D:\\G\\2015\\a.wav") << QString()
+                                  << int(K::Refused) << QString() << QStringLiteral("a.wav");
+    // A web address keeps the design's behaviour, unchecked.
+    QTest::newRow("web address") << QStringLiteral("D:\\G\\2012\\a.wav")
+                                 << QStringLiteral("http://srv/grav") << int(K::WebAddress)
+                                 << QStringLiteral("http://srv/grav/2012/a.wav")
+                                 << QStringLiteral("a.wav");
+    QTest::newRow("name with a scheme") << QStringLiteral("D:\\G\\2012\\http:\\evil\\a.m3u8") << d
+                                        << int(K::Refused) << QString() << QStringLiteral("a.m3u8");
+}
+
+void TestArchiveCore::resolved()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, directory);
+    QFETCH(int, kind);
+    QFETCH(QString, local);
+    QFETCH(QString, fileName);
+    const Resolved r = resolve(path, directory);
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.path, local);
+    QCOMPARE(fileNamePart(r.location), fileName);
+    QCOMPARE(r.reason.isEmpty(), r.kind != Resolved::Kind::Refused);
+    if (r.kind == Resolved::Kind::LocalFile)
+        QVERIFY(isInside(r.path, directory));
+}
+
+void TestArchiveCore::inside_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<bool>("inside");
+    const QString d = QStringLiteral("/srv/g");
+    QTest::newRow("a file") << QStringLiteral("/srv/g/2012/a.wav") << d << true;
+    QTest::newRow("final slash") << QStringLiteral("/srv/g/a.wav") << QStringLiteral("/srv/g/")
+                                 << true;
+    QTest::newRow("dot levels") << QStringLiteral("/srv/g/./2012/../a.wav") << d << true;
+    QTest::newRow("climbs out") << QStringLiteral("/srv/g/2012/../../x.wav") << d << false;
+    QTest::newRow("sibling with the same start") << QStringLiteral("/srv/gx/a.wav") << d << false;
+    QTest::newRow("the directory itself") << QStringLiteral("/srv/g") << d << false;
+    QTest::newRow("elsewhere") << QStringLiteral("/home/sup/.bashrc") << d << false;
+    QTest::newRow("no directory") << QStringLiteral("/srv/g/a.wav") << QString() << false;
+    QTest::newRow("no path") << QString() << d << false;
+    QTest::newRow("root directory") << QStringLiteral("/a.wav") << QStringLiteral("/") << true;
+}
+
+void TestArchiveCore::inside()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, directory);
+    QFETCH(bool, inside);
+    QCOMPARE(isInside(path, directory), inside);
 }
 
 void TestArchiveCore::sqlQuote_data()

@@ -200,12 +200,14 @@ void TestArchiveOptions::verifyEntry()
     m_archive.messages.clear();
     brokenFile();
     page()->Button6Click();
+    m_archive.waitForRepair();
     QFile a(path);
     QVERIFY(a.open(QIODevice::ReadOnly));
     const QByteArray byButton = a.readAll();
     a.close();
     brokenFile();
     entry("VerificaArquivo1")->trigger();
+    m_archive.waitForRepair();
     m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), byButton);

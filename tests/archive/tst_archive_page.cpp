@@ -379,10 +379,12 @@ void TestArchivePage::repairButton()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'a'));
     }
+    m_archive.recordingsPath->setText(dir.path());
     m_archive.storePath(9, path);
     m_archive.search(7);
     m_archive.selectId(9);
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     m_archive.storePath(9, QStringLiteral("D:\\Gravacoes\\2012\\05\\16\\oneil.wav"));
     QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
@@ -396,6 +398,7 @@ void TestArchivePage::repairButton()
     m_archive.messages.clear();
     m_archive.selectId(2);
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QVERIFY(m_archive.messages.isEmpty());
 }
 
@@ -466,6 +469,7 @@ void TestArchivePage::messageSeverities()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, 'a'));
     file.close();
+    m_archive.recordingsPath->setText(dir.path());
     RecordingsDb &db = m_archive.fixtureDb();
     QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
     QVERIFY(kept.next());
@@ -483,6 +487,7 @@ void TestArchivePage::messageSeverities()
             m_archive.storePath(9, wave);
         } else if (verb == QLatin1String("repair")) {
             page->Button6Click();
+            m_archive.waitForRepair();
         } else if (verb == QLatin1String("comment")) {
             m_archive.child<QPlainTextEdit>("MComent")->setPlainText(QStringLiteral("x"));
             page->Button2Click();

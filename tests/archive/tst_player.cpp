@@ -109,6 +109,11 @@ private Q_SLOTS:
 
     void decodesRealFiles_data();
     void decodesRealFiles();
+    void decodesPieceByPiece_data();
+    void decodesPieceByPiece();
+    void cancelledDecodeStops();
+    void clockText_data();
+    void clockText();
     void undecodableFiles_data();
     void undecodableFiles();
     void controlsAndDescriptions();
@@ -287,6 +292,80 @@ void TestPlayer::tempoChangeContinuesInPlace()
     stream.seekFrame(99 * kRate);
     QCOMPARE(stream.sourceFrame(), stream.frames());
     QVERIFY(stream.isFinished());
+}
+
+void TestPlayer::decodesPieceByPiece_data()
+{
+    QTest::addColumn<QByteArray>("wave");
+    using namespace WaveBuilder;
+    const qint64 piece = RecordingLoader::kPieceBytes;
+    QByteArray codes(2 * piece + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        codes[i] = char(i * 7 + i / 1000);
+    QTest::newRow("A-law over three pieces") << alaw(codes);
+    QTest::newRow("16-bit PCM, an odd piece end")
+        << pcm16Wave(pcm16Tone(440, (piece + 3) / 2 + 1000));
+    QTest::newRow("a chunk before the samples")
+        << riff(chunk("LIST", QByteArray(1001, 'l')) + chunk("fmt ", fmt(6, 1, kRate, 8))
+                + chunk("data", codes.left(piece + 17)));
+    QByteArray cut = alaw(codes.left(piece));
+    cut.chop(piece / 2); // the data chunk's size runs past the end
+    QTest::newRow("cut short") << cut;
+}
+
+// Read and decoded a piece at a time, a file gives the very samples and
+// peaks of the same bytes decoded whole.
+void TestPlayer::decodesPieceByPiece()
+{
+    QFETCH(QByteArray, wave);
+    const QString path = writeFile(m_dir, QStringLiteral("pecas.wav"), wave);
+    const LoadedRecording whole = RecordingLoader::decode(wave, 300);
+    QVERIFY(whole.decoded);
+    const LoadedRecording pieces = RecordingLoader::load(path, 300);
+    QVERIFY(pieces.decoded);
+    QCOMPARE(pieces.sampleRate, whole.sampleRate);
+    QCOMPARE(pieces.channels, whole.channels);
+    QVERIFY(pieces.pcm == whole.pcm);
+    QCOMPARE(pieces.peaks, whole.peaks);
+}
+
+// The decode asks between pieces whether it is still wanted, and stops.
+void TestPlayer::cancelledDecodeStops()
+{
+    const QString path
+        = writeFile(m_dir, QStringLiteral("longa.wav"),
+                    WaveBuilder::alaw(QByteArray(4 * RecordingLoader::kPieceBytes, char(0xD5))));
+    int asked = 0;
+    const LoadedRecording loaded
+        = RecordingLoader::load(path, 300, [&asked] { return ++asked == 2; });
+    QCOMPARE(asked, 2);
+    QVERIFY(!loaded.decoded);
+    QVERIFY(loaded.pcm.isEmpty());
+    QVERIFY(loaded.peaks.isEmpty());
+    int never = 0;
+    QVERIFY(RecordingLoader::load(path, 300, [&never] { return ++never < 0; }).decoded);
+    QVERIFY(never >= 4);
+}
+
+void TestPlayer::clockText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << QStringLiteral("00:00:00");
+    QTest::newRow("under a second") << qint64(999) << QStringLiteral("00:00:00");
+    QTest::newRow("last second of a day") << qint64(86399999) << QStringLiteral("23:59:59");
+    QTest::newRow("a day") << qint64(86400000) << QStringLiteral("24:00:00");
+    QTest::newRow("25 h 1 min 1 s") << qint64(90061000) << QStringLiteral("25:01:01");
+    QTest::newRow("100 h") << qint64(360000000) << QStringLiteral("100:00:00");
+    QTest::newRow("unknown") << qint64(-1) << QStringLiteral("00:00:00");
+}
+
+// lbTempo goes on past a day instead of stopping at 23:59:59.
+void TestPlayer::clockText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(TPlay2Form::clockText(ms), text);
 }
 
 void TestPlayer::decodesRealFiles_data()

@@ -1,5 +1,6 @@
 // The one UDP exchange of the status poll, the listen requests and the chat
-// sends, against a peer socket of the test's own on 127.0.0.1.
+// sends, against a peer socket of the test's own on 127.0.0.1; 127.0.0.2 is
+// a foreign host that answers too.
 #include "core/UdpExchange.h"
 #include "tests/support/DeadProxy.h"
 
@@ -16,7 +17,17 @@ namespace {
 enum class Taking { Poll, Control };
 
 // How the peer answers each datagram.
-enum class Answering { Silent, AtOnce, AfterTheWait, FromAnotherPort };
+// The foreign ones send from 127.0.0.2 to the requester's port: alone, or
+// just before the peer's own reply (a short datagram or one over any limit).
+enum class Answering {
+    Silent,
+    AtOnce,
+    AfterTheWait,
+    FromAnotherPort,
+    ForeignOnly,
+    ForeignFirst,
+    ForeignLargeFirst,
+};
 
 // The waits are longer than the callers' so that a loaded machine still
 // answers within them; only the silent cases wait them out.
@@ -44,6 +55,8 @@ public:
         m_other.setProxy(QNetworkProxy::NoProxy);
         QVERIFY(m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0));
         QVERIFY(m_other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        m_foreign.setProxy(QNetworkProxy::NoProxy);
+        QVERIFY(m_foreign.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
         connect(&m_socket, &QUdpSocket::readyRead, this, [this] {
             while (m_socket.hasPendingDatagrams()) {
                 const QNetworkDatagram datagram = m_socket.receiveDatagram();
@@ -51,6 +64,16 @@ public:
                 senders.append(datagram.senderPort());
                 if (answering == Answering::Silent)
                     continue;
+                if (answering == Answering::ForeignOnly || answering == Answering::ForeignFirst
+                    || answering == Answering::ForeignLargeFirst) {
+                    const QByteArray foreign = answering == Answering::ForeignLargeFirst
+                        ? QByteArray(9000, 'F')
+                        : QByteArray("FALSA");
+                    m_foreign.writeDatagram(foreign, datagram.senderAddress(),
+                                            datagram.senderPort());
+                    if (answering == Answering::ForeignOnly)
+                        continue;
+                }
                 QTimer::singleShot(
                     answering == Answering::AfterTheWait ? kLateMs : 0, this, [this, datagram] {
                         (answering == Answering::FromAnotherPort ? m_other : m_socket)
@@ -73,6 +96,7 @@ public:
 private:
     QUdpSocket m_socket;
     QUdpSocket m_other;
+    QUdpSocket m_foreign;
 };
 
 struct Outcome
@@ -156,10 +180,22 @@ private Q_SLOTS:
                 << (poll ? QByteArray() : over.left(8192)) << false;
             row("empty reply") << local << -1 << A::AtOnce << QByteArray("") << status
                                << (poll ? F::Empty : F::None) << QByteArray() << false;
-            // Whatever the sender: the first datagram is the reply.
+            // The recorder may answer from another port of its own.
             row("reply from another port")
                 << local << -1 << A::FromAnotherPort << QByteArray("OUTRO") << status << F::None
                 << QByteArray("OUTRO") << false;
+            // Only the host asked answers: another's datagram, even one that
+            // comes first or is too large, is passed over.
+            row("foreign reply first") << local << -1 << A::ForeignFirst << QByteArray("ABC")
+                                       << status << F::None << QByteArray("ABC") << false;
+            row("large foreign reply first")
+                << local << -1 << A::ForeignLargeFirst << QByteArray("ABC") << status << F::None
+                << QByteArray("ABC") << false;
+            row("foreign reply by name")
+                << QStringLiteral("localhost") << -1 << A::ForeignFirst << QByteArray("ABC")
+                << status << F::None << QByteArray("ABC") << false;
+            row("foreign reply only") << local << -1 << A::ForeignOnly << QByteArray() << status
+                                      << F::NoReply << QByteArray() << false;
             row("no reply") << local << -1 << A::Silent << QByteArray() << status << F::NoReply
                             << QByteArray() << false;
             row("reply after the wait") << local << -1 << A::AfterTheWait << QByteArray("TARDE")

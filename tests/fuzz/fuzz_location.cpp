@@ -1,7 +1,8 @@
 // A recording path as stored in the database, mapped to where the recording
 // is found here, with the word routines it is built on. Input: the stored
 // path, a zero byte, the recordings directory, a zero byte, a separator set
-// for the word routines (all Windows-1252).
+// for the word routines (all Windows-1252). What the location resolves to
+// on this computer never leaves the recordings directory.
 #include "FuzzCheck.h"
 #include "archive/RecordingLocation.h"
 #include "core/Win1252.h"
@@ -42,7 +43,7 @@ void checkWords(const QString &text, const QString &separators)
 bool hasYearLevel(const QString &storedPath)
 {
     const QStringList levels = expectedWords(storedPath, QStringLiteral("\\"));
-    for (int year = 2010; year <= 2020; ++year) {
+    for (int year = RecordingLocation::kFirstYear; year <= RecordingLocation::lastYear(); ++year) {
         if (levels.contains(QString::number(year)))
             return true;
     }
@@ -73,5 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const QString here = forThisSystem(location);
     FUZZ_CHECK(here.size() == location.size() && !here.contains(QLatin1Char('\\')));
+
+    // Whatever the row says, a file it leads to lies inside the directory,
+    // by a clean path with no level that climbs.
+    const Resolved resolved = resolve(storedPath, directory);
+    FUZZ_CHECK(resolved.location == location);
+    FUZZ_CHECK((resolved.kind == Resolved::Kind::None) == location.isEmpty());
+    if (resolved.kind == Resolved::Kind::LocalFile) {
+        FUZZ_CHECK(isInside(resolved.path, directory));
+        const QStringList levels = resolved.path.split(QLatin1Char('/'));
+        FUZZ_CHECK(!levels.contains(QStringLiteral("..")) && !levels.contains(QStringLiteral(".")));
+        FUZZ_CHECK(!resolved.path.contains(QLatin1Char('\\')));
+    } else {
+        FUZZ_CHECK(resolved.kind == Resolved::Kind::WebAddress || resolved.path.isEmpty());
+    }
     return 0;
 }

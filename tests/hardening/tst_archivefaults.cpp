@@ -76,7 +76,8 @@ void TestArchiveFaults::initTestCase()
 void TestArchiveFaults::init()
 {
     m_archive.begin(m_settingsDir.filePath(QStringLiteral("config.ini")));
-    QVERIFY(m_archive.build(QStringLiteral("/srv/gravacoes")));
+    // The rows name files in the recordings folder, as a recorder's do.
+    QVERIFY(m_archive.build(m_dir.path()));
     m_log.clear();
     connect(m_archive.section, &ArchiveSection::logMessage, this,
             [this](const QString &line) { m_log << line; });
@@ -158,6 +159,7 @@ void TestArchiveFaults::repairButtonFault()
     }
     QVERIFY(!user || user->ok());
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     user.reset();
     limit.reset();
 
@@ -176,6 +178,7 @@ void TestArchiveFaults::repairButtonFault()
     FileFault::setImmutable(m_file, false);
     m_archive.messages.clear();
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QCOMPARE(m_archive.messages,
              QStringList { QStringLiteral("Arquivo corrigido, tente executa-lo novamente.") });
 }
@@ -195,6 +198,7 @@ void TestArchiveFaults::repairButtonVanishedFile()
     // stops without a word; above all it must not create one.
     QVERIFY(QFile::remove(m_file));
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('\n'))));
     QVERIFY(entries().isEmpty());
 }
@@ -233,6 +237,7 @@ void TestArchiveFaults::repairButtonNamesNoRecording()
     selectRecording();
 
     m_archive.section->searchPage()->Button6Click();
+    m_archive.waitForRepair();
     QCOMPARE(m_archive.messages.size(), 1);
     QVERIFY2(m_archive.messages.constFirst().contains(m_file),
              qPrintable(m_archive.messages.constFirst()));

@@ -77,6 +77,7 @@ void TestAudioFileFaults::init()
     m_port = probe.localPort();
     probe.close();
     m_section->setAudioPorts(m_port, 0);
+    m_section->configure({ .host1 = QStringLiteral("127.0.0.1") }); // the recorder
     QVERIFY(m_section->activateAudio());
     m_log.clear();
     connect(m_section, &ListeningSection::logMessage, this,

@@ -58,6 +58,9 @@ void TestAudioFlood::init()
     m_ports[1] = freePort();
     QVERIFY(m_ports[0] && m_ports[1] && m_ports[0] != m_ports[1]);
     m_section->setAudioPorts(m_ports[0], m_ports[1]);
+    // The recorder floods from this machine.
+    m_section->configure(
+        { .host1 = QStringLiteral("127.0.0.1"), .host2 = QStringLiteral("127.0.0.1") });
     QVERIFY(m_section->activateAudio());
     // Counters rather than signal spies: a spy's record of every emission
     // would itself grow the heap under measurement.

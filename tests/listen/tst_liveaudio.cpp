@@ -1,3 +1,4 @@
+#include "core/HostLookup.h"
 #include "listen/AudioFileLocation.h"
 #include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
@@ -21,7 +22,8 @@
 using TestSupport::freePort;
 
 // The audio listeners over real UDP: datagram size limit, the temporary
-// file, the hand-over to the player, and a port already taken.
+// file, the hand-over to the player, a port already taken, and audio only
+// from the recorder (127.0.0.1 here; 127.0.0.2 is another host).
 class TestLiveAudio : public QObject
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ private Q_SLOTS:
     void portTaken_data();
     void portTaken();
     void playerRejectsUnplayable();
+    void onlyTheRecorderIsHeard();
+    void recorderByName();
 
 private:
     void send(quint16 port, const QByteArray &payload);
@@ -85,6 +89,9 @@ void TestLiveAudio::init()
     m_port2 = freePort();
     QVERIFY(m_port && m_port2 && m_port != m_port2);
     m_section->setAudioPorts(m_port, m_port2);
+    // The recorder runs on this machine.
+    m_section->configure(
+        { .host1 = QStringLiteral("127.0.0.1"), .host2 = QStringLiteral("127.0.0.1") });
     m_log.clear();
     connect(m_section, &ListeningSection::logMessage, this,
             [this](const QString &message) { m_log.append(message); });
@@ -346,6 +353,92 @@ void TestLiveAudio::playerRejectsUnplayable()
     QCOMPARE(played.first().at(0).toLongLong(), 8000);
     QCOMPARE(played.first().at(1).toInt(), 8000);
     player.stop();
+}
+
+namespace {
+QStringList t_receiverLog;
+QtMessageHandler t_previousHandler = nullptr;
+
+void keepReceiverLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && QByteArray(context.category) == "vorlan.listen.receiver")
+        t_receiverLog.append(text);
+    t_previousHandler(type, context, text);
+}
+} // namespace
+
+// Another host's clips, on either port, are neither written nor played, with
+// or without a listening connection; they are counted in the panel's tooltip
+// and said once in the diagnostic log. The recorder's own are heard as ever.
+void TestLiveAudio::onlyTheRecorderIsHeard()
+{
+    QVERIFY(m_section->activateAudio());
+    QSignalSpy written(m_section->audioReceiver(), &AudioReceiver::clipWritten);
+    QSignalSpy played(m_section->player(), &WavePlayer::clipStarted);
+    QSignalSpy foreign(m_section->audioReceiver(), &AudioReceiver::foreignDropped);
+    QUdpSocket other;
+    other.setProxy(QNetworkProxy::NoProxy);
+    QVERIFY(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    const QByteArray clip = WaveBuilder::alawOfSize(8044, char(0x33));
+    t_receiverLog.clear();
+    t_previousHandler = qInstallMessageHandler(keepReceiverLines);
+    for (const quint16 port : { m_port, m_port2, m_port })
+        QCOMPARE(other.writeDatagram(clip, QHostAddress(QHostAddress::LocalHost), port),
+                 qint64(clip.size()));
+    m_section->ShowListeningState(QStringLiteral("7"), true);
+    QCOMPARE(other.writeDatagram(clip, QHostAddress(QHostAddress::LocalHost), m_port),
+             qint64(clip.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(foreign.count(), 4, 5000);
+    qInstallMessageHandler(t_previousHandler);
+    QCOMPARE(m_section->audioReceiver()->foreignDrops(), quint64(4));
+    QCOMPARE(t_receiverLog.size(), 1);
+    QVERIFY2(t_receiverLog.constFirst().contains(QStringLiteral("127.0.0.2")),
+             qPrintable(t_receiverLog.constFirst()));
+    QTRY_VERIFY(m_section->panel()->toolTip().contains(QStringLiteral(": 4 ")));
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(played.count(), 0);
+    QVERIFY(fileContent() != clip);
+
+    const QByteArray own = WaveBuilder::alawOfSize(8044, char(0x44));
+    send(m_port2, own);
+    QVERIFY(written.wait(2000));
+    QCOMPARE(fileContent(), own);
+    QCOMPARE(played.count(), 1);
+    QCOMPARE(foreign.count(), 4);
+}
+
+// A host name in IPServidor: the addresses its look-up finds are the
+// recorder's, and nothing is taken before it is known.
+void TestLiveAudio::recorderByName()
+{
+    auto *section = new ListeningSection(m_window.get(), m_window.get());
+    section->setProgramDirectory(m_dir.path() + QLatin1Char('/'));
+    const quint16 port = freePort();
+    const quint16 port2 = freePort();
+    section->setAudioPorts(port, port2);
+    section->configure({ .host1 = QStringLiteral("localhost") });
+    QVERIFY(section->activateAudio());
+    AudioReceiver *receiver = section->audioReceiver();
+    QSignalSpy written(receiver, &AudioReceiver::clipWritten);
+    QSignalSpy foreign(receiver, &AudioReceiver::foreignDropped);
+    const QByteArray clip = WaveBuilder::alawOfSize(4044, char(0x55));
+    send(port, clip);
+    QVERIFY(foreign.wait(2000));
+    QCOMPARE(written.count(), 0);
+
+    HostLookup lookup;
+    connect(&lookup, &HostLookup::addressesFound, receiver,
+            [receiver](const QList<QHostAddress> &addresses) {
+                receiver->setRecorderAddresses(1, addresses);
+            });
+    QHostAddress found;
+    lookup.resolve(QStringLiteral("localhost"), [&](const QHostAddress &a) { found = a; });
+    QTRY_VERIFY_WITH_TIMEOUT(!found.isNull(), 5000);
+    QVERIFY(receiver->isRecorderAddress(QHostAddress(QHostAddress::LocalHost)));
+    QVERIFY(!receiver->isRecorderAddress(QHostAddress(QStringLiteral("127.0.0.2"))));
+    send(port2, clip);
+    QVERIFY(written.wait(2000));
+    QCOMPARE(foreign.count(), 1);
 }
 
 QTEST_MAIN(TestLiveAudio)

@@ -229,6 +229,7 @@ void TestLivePlayback::streamOverUdpIsHeardWithoutHoles()
     const quint16 port = probe.localPort();
     probe.close();
     receiver.setPorts(port, 0);
+    receiver.setRecorderAddresses(1, { QHostAddress(QHostAddress::LocalHost) });
     QVERIFY(receiver.activate());
     connect(&receiver, &AudioReceiver::clipWritten, m_player.get(),
             [this](const QString &, const QByteArray &wave) { m_player->playWave(wave); });

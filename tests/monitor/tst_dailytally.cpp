@@ -170,6 +170,16 @@ void TestDailyTally::damagedOrForeignFile_data()
                                  << QByteArray(good).replace("[0,0,0],", "");
     QTest::newRow("negative time")
         << QStringLiteral("file") << QByteArray(good).replace("[0,0,0]", "[1,-5,0]");
+    // Numbers no integer holds: converting them would be undefined.
+    QTest::newRow("time of 1e300")
+        << QStringLiteral("file") << QByteArray(good).replace("[0,0,0]", "[1,1e300,0]");
+    QTest::newRow("calls of -1e300")
+        << QStringLiteral("file") << QByteArray(good).replace("[0,0,0]", "[-1e300,0,0]");
+    QTest::newRow("beyond 64 bits")
+        << QStringLiteral("file")
+        << QByteArray(good).replace("[0,0,0]", "[1,1e19,18446744073709551616]");
+    QTest::newRow("not a whole number")
+        << QStringLiteral("file") << QByteArray(good).replace("[0,0,0]", "[1,2.5,0]");
     QTest::newRow("longest above the total")
         << QStringLiteral("file") << QByteArray(good).replace("[0,0,0]", "[1,5,9]");
     QTest::newRow("huge") << QStringLiteral("file")

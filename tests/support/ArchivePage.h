@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveSection.h"
+#include "archive/RecordingRepair.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
@@ -44,6 +45,7 @@ public:
     {
         window = std::make_unique<QWidget>();
         auto *path = new QLineEdit(recordings, window.get());
+        recordingsPath = path;
         section = new ArchiveSection(window.get(), window.get());
         section->setPathSource([path] { return path->text(); });
         DbFixture::aim(*section);
@@ -76,6 +78,8 @@ public:
         window.reset();
         section = nullptr;
         m_fixtureDb.reset();
+
+        recordingsPath = nullptr;
         ErrorReport::setPresenter({});
     }
 
@@ -129,6 +133,15 @@ public:
         QFAIL("id not in the list");
     }
 
+    // "Verifica Arquivo" writes off the window's thread: waits until the
+    // repair started by a click is over and its outcome shown.
+    void waitForRepair() const
+    {
+        const auto *repair = section->searchPage()->findChild<RecordingRepair *>();
+        QVERIFY(repair);
+        QTRY_VERIFY_WITH_TIMEOUT(!repair->isRunning(), 15000);
+    }
+
     // Stores path as the file of the recording of that id; a test that
     // changes a seed row puts it back.
     void storePath(int id, const QString &path)
@@ -139,6 +152,8 @@ public:
 
     std::unique_ptr<QWidget> window;
     ArchiveSection *section = nullptr;
+    // The recordings folder the page reads (edPathGrava's text).
+    QLineEdit *recordingsPath = nullptr;
     QStringList messages;
     QList<ErrorReport::Severity> severities;
 
