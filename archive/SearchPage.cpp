@@ -6,7 +6,6 @@
 #include "archive/CsvExport.h"
 #include "archive/ExportProgress.h"
 #include "archive/GridOptionsMenu.h"
-#include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingSearch.h"
 #include "archive/RecordingsDb.h"
@@ -18,6 +17,7 @@
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
 #include "core/widgets/UpperCaseLineEdit.h"
+#include "player/Play2Form.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,6 @@
 // timers up by. The behaviour behind them is tested where it lives.
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
-#include "archive/Play2Form.h"
 #include "chat/AlertWindow.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
@@ -11,6 +10,7 @@
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
+#include "player/Play2Form.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>

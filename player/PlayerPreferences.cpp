@@ -1,7 +1,7 @@
-#include "archive/PlayerPreferences.h"
+#include "player/PlayerPreferences.h"
 
-#include "archive/PlaybackSpeed.h"
 #include "core/VorlanError.h"
+#include "player/PlaybackSpeed.h"
 #include "settings/SettingsStore.h"
 
 #include <QLoggingCategory>
