@@ -9,6 +9,7 @@ class DailyTallyFile;
 class EventLog;
 class ListeningSection;
 class MonitorSection;
+class PlayerLauncher;
 class QLabel;
 class QTabWidget;
 class SettingsPage;
@@ -39,6 +40,7 @@ public:
     ListeningSection *listening() const { return m_listening; }
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
+    PlayerLauncher *player() const { return m_player; }
     TrayIntegration *tray() const { return m_tray; }
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
@@ -70,6 +72,7 @@ private:
     ListeningSection *m_listening;
     ChatSection *m_chat;
     ArchiveSection *m_archive;
+    PlayerLauncher *m_player;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;

@@ -6,7 +6,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcPlayerPrefs, "vorlan.archive.player")
+Q_LOGGING_CATEGORY(lcPlayerPrefs, "vorlan.player")
 
 namespace {
 const QString kVolume = QStringLiteral("VolumePlayer");

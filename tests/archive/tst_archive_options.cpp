@@ -139,7 +139,7 @@ void TestArchiveOptions::rightClickOnRow()
 void TestArchiveOptions::playEntry()
 {
     QList<QPair<QString, QUrl>> played;
-    page()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.player->setRunner([&](TPlay2Form *form) {
         played.append({ form->findChild<QLabel *>(QStringLiteral("lbFile"))->text(),
                         form->player()->source() });
         form->close();

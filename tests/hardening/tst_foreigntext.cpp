@@ -17,6 +17,7 @@
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
 #include "player/Play2Form.h"
+#include "player/PlayerLauncher.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
@@ -306,7 +307,7 @@ void TestForeignText::shownAsPlainText()
     }
 
     int players = 0;
-    page->setPlayerRunner([&](TPlay2Form *form) {
+    window.player()->setRunner([&](TPlay2Form *form) {
         ++players;
         for (const char *name : { "lbFile", "lbOperador", "lbDuracao", "lbDirecao", "lbTelefone" })
             expectShown(form->findChild<QLabel *>(QLatin1String(name)), text);

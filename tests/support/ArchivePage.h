@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/PlayerLink.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "player/PlayerLauncher.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
 
@@ -16,9 +18,9 @@
 #include <QWidget>
 #include <memory>
 
-// The archive page as the main window builds it, on the suite's database
-// server, for the tests that click through it. Header only: its users link
-// the archive library.
+// The archive page as the main window builds it, with the player it opens,
+// on the suite's database server, for the tests that click through it.
+// Header only: its users link the shell library.
 class ArchivePage
 {
 public:
@@ -44,6 +46,8 @@ public:
         window = std::make_unique<QWidget>();
         auto *path = new QLineEdit(recordings, window.get());
         section = new ArchiveSection(window.get(), window.get());
+        player = new PlayerLauncher(window.get(), window.get());
+        PlayerLink::connect(section->searchPage(), player);
         section->setPathSource([path] { return path->text(); });
         DbFixture::aim(*section);
         if (!section->connectDatabase())
@@ -57,6 +61,7 @@ public:
     {
         window.reset();
         section = nullptr;
+        player = nullptr;
         ErrorReport::setPresenter({});
     }
 
@@ -97,6 +102,7 @@ public:
 
     std::unique_ptr<QWidget> window;
     ArchiveSection *section = nullptr;
+    PlayerLauncher *player = nullptr;
     QStringList messages;
     QList<ErrorReport::Severity> severities;
 };
