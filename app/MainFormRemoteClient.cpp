@@ -3,6 +3,7 @@
 #include "app/AlarmAnnouncer.h"
 #include "app/AppIcon.h"
 #include "app/EventLog.h"
+#include "app/PlayerLink.h"
 #include "app/TrayIntegration.h"
 #include "archive/ArchiveSection.h"
 #include "archive/SearchPage.h"
@@ -25,10 +26,11 @@
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/MyChannels.h"
-
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "monitor/wallboard/WallboardWindow.h"
+
+#include "player/PlayerLauncher.h"
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
@@ -90,6 +92,8 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_archive = new ArchiveSection(m_main, this, m_database);
     m_main->addTab(m_archive->page(), QStringLiteral("Player"));
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
+    m_player = new PlayerLauncher(this, this);
+    PlayerLink::connect(m_archive->searchPage(), m_player);
 
     setWindowIcon(AppIcon::icon());
     m_tray = new TrayIntegration(this);

@@ -11,6 +11,7 @@ class DatabaseWorker;
 class EventLog;
 class ListeningSection;
 class MonitorSection;
+class PlayerLauncher;
 class QLabel;
 class QTabWidget;
 class SettingsPage;
@@ -44,6 +45,8 @@ public:
     ArchiveSection *archive() const { return m_archive; }
     // Where every statement on the recorder's database runs.
     DatabaseWorker *databaseWorker() const { return m_database; }
+
+    PlayerLauncher *player() const { return m_player; }
     TrayIntegration *tray() const { return m_tray; }
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
@@ -78,6 +81,7 @@ private:
     ChatSection *m_chat;
     DatabaseWorker *m_database;
     ArchiveSection *m_archive;
+    PlayerLauncher *m_player;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;

@@ -6,7 +6,6 @@
 #include "archive/CsvExport.h"
 #include "archive/ExportProgress.h"
 #include "archive/GridOptionsMenu.h"
-#include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
@@ -61,10 +60,6 @@ SearchPage::SearchPage(DatabaseWorker *worker, QWidget *parent)
     m_repair = new RecordingRepair(this);
     connect(m_repair, &RecordingRepair::finished, this, &SearchPage::showRepairOutcome);
     m_chooser = &ExportDialog::choose;
-    m_runner = [](TPlay2Form *form) {
-        form->show();
-        form->activateWindow();
-    };
     buildWidgets();
 }
 
@@ -193,10 +188,7 @@ void SearchPage::buildWidgets()
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ErrorReport::guardedSlot(this, &SearchPage::showCurrentComment));
     m_marks = new CommentMarks(m_coment, this);
-    connect(m_marks, &CommentMarks::seekRequested, this, [this](qint64 ms) {
-        if (m_openPlayer)
-            m_openPlayer->seek(ms);
-    });
+    connect(m_marks, &CommentMarks::seekRequested, this, &SearchPage::seekRequested);
     connect(m_coment, &QPlainTextEdit::textChanged, this, [this] {
         if (m_loadingComment)
             return;
@@ -285,10 +277,6 @@ void SearchPage::setSaveFileChooser(SaveFileChooser chooser)
 void SearchPage::setExportChooser(ExportChooser chooser)
 {
     m_chooser = std::move(chooser);
-}
-void SearchPage::setPlayerRunner(PlayerRunner runner)
-{
-    m_runner = std::move(runner);
 }
 RecordingsModel *SearchPage::model() const
 {
@@ -482,15 +470,7 @@ void SearchPage::DBGrid6DblClick()
             return;
         }
 
-        // One player at a time: a new recording replaces the one playing.
-        if (m_openPlayer)
-            m_openPlayer->close();
-        auto *form = new TPlay2Form(window());
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        m_openPlayer = form;
         m_playedId = m_model->value(row, QStringLiteral("id"));
-        connect(form, &TPlay2Form::markRequested, this,
-                ErrorReport::guardedSlot(this, &SearchPage::markPlayedRecording));
         PlayerDetails details;
         details.file = RecordingLocation::fileNamePart(location.location);
         auto text = [&](const char *name) {
@@ -503,33 +483,33 @@ void SearchPage::DBGrid6DblClick()
         details.hora = text("hora");
         details.direcao = text("sentido");
         details.telefone = text("número");
-        form->setDetails(details);
-        form->play(location.path);
-        m_runner(form);
+        Q_EMIT playRequested(details, location.path);
     });
 }
 
 void SearchPage::markPlayedRecording(qint64 milliseconds)
 {
-    // The mark belongs in the comment of the recording being played: bring
-    // its row back if the supervisor moved away; a list without it takes none.
-    if (m_playedId.isNull() || !m_model->isOpen())
-        return;
-    const qint64 id = m_playedId.toLongLong();
-    int row = currentRow();
-    if (row < 0 || m_model->value(row, QStringLiteral("id")).toLongLong() != id) {
-        // Only the rows already read: the played row was one of them, unless
-        // a new search has replaced the list since.
-        row = -1;
-        for (int r = 0; r < m_model->rowCount() && row < 0; ++r) {
-            if (m_model->value(r, QStringLiteral("id")).toLongLong() == id)
-                row = r;
-        }
-        if (row < 0)
+    ErrorReport::guarded([&] {
+        // The mark belongs in the comment of the recording being played: bring
+        // its row back if the supervisor moved away; a list without it takes none.
+        if (m_playedId.isNull() || !m_model->isOpen())
             return;
-        setCurrentRow(row);
-    }
-    m_marks->insert(milliseconds);
+        const qint64 id = m_playedId.toLongLong();
+        int row = currentRow();
+        if (row < 0 || m_model->value(row, QStringLiteral("id")).toLongLong() != id) {
+            // Only the rows already read: the played row was one of them, unless
+            // a new search has replaced the list since.
+            row = -1;
+            for (int r = 0; r < m_model->rowCount() && row < 0; ++r) {
+                if (m_model->value(r, QStringLiteral("id")).toLongLong() == id)
+                    row = r;
+            }
+            if (row < 0)
+                return;
+            setCurrentRow(row);
+        }
+        m_marks->insert(milliseconds);
+    });
 }
 
 void SearchPage::Button6Click()

@@ -3,9 +3,9 @@
 #include "archive/ExportDialog.h"
 #include "archive/RecordingRepair.h"
 #include "archive/RecordingSearch.h"
+#include "core/PlayerDetails.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -23,13 +23,14 @@ class QTableView;
 class QTimer;
 class RecordingSearch;
 class RecordingsModel;
-class TPlay2Form;
 
 // The page "Player": the search inputs, the result grid DBGrid6, the comment
 // memo and the buttons that play, repair and export the current row. Every
 // statement runs on the database worker: while a search runs the window
 // answers, its rows can be played as they come, and "Cancelar" (or Esc)
-// ends it.
+// ends it. It asks for a recording to be played by playRequested and takes
+// the player's time marks in markPlayedRecording; the main window connects
+// it to the player.
 class SearchPage final : public QWidget
 {
     Q_OBJECT
@@ -37,7 +38,6 @@ class SearchPage final : public QWidget
 public:
     using SaveFileChooser = std::function<QString(QWidget *parent)>;
     using ExportChooser = std::function<ExportTarget(QWidget *parent)>;
-    using PlayerRunner = std::function<void(TPlay2Form *form)>;
 
     SearchPage(DatabaseWorker *worker, QWidget *parent = nullptr);
     ~SearchPage() override;
@@ -46,11 +46,10 @@ public:
     void setPathSource(std::function<QString()> source);
     void setSearchDates(const QDate &from, const QDate &to);
 
-    // Seams: the save dialog and the showing of the player window.
-    // A plain file chooser always picks the ".txt" export.
+    // Seams: the save dialog. A plain file chooser always picks the ".txt"
+    // export.
     void setSaveFileChooser(SaveFileChooser chooser);
     void setExportChooser(ExportChooser chooser);
-    void setPlayerRunner(PlayerRunner runner);
 
     RecordingsModel *model() const;
     int currentRow() const;
@@ -90,6 +89,14 @@ public Q_SLOTS:
     void Button6Click();
     void Button2Click();
     void Button10Click();
+    // A time mark from the player, for the comment of the recording it plays.
+    void markPlayedRecording(qint64 milliseconds);
+
+Q_SIGNALS:
+    // A double-click on a recording: location as this system opens it.
+    void playRequested(const PlayerDetails &details, const QString &location);
+    // A double-click on a time mark in the comment.
+    void seekRequested(qint64 milliseconds);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -101,7 +108,6 @@ private:
     QString widestDigits(const QString &pattern) const;
     void showCurrentComment();
     void updateCount();
-    void markPlayedRecording(qint64 milliseconds);
     void buildGridMenu();
     void copyCurrentRow();
     void openRecordingFolder();
@@ -124,7 +130,6 @@ private:
     RecordingRepair *m_repair = nullptr;
     std::function<QString()> m_path;
     ExportChooser m_chooser;
-    PlayerRunner m_runner;
     bool m_loadingComment = false;
     bool m_commentEdited = false;
     bool m_saving = false;
@@ -134,9 +139,8 @@ private:
     // The id a refresh after a comment update keeps current, and its row.
     QVariant m_followId;
     int m_followRow = -1;
-    // The player open beside the page and the id of its recording, for the
-    // time marks in its comment.
-    QPointer<TPlay2Form> m_openPlayer;
+    // The id of the recording last asked to be played, for the time marks
+    // in its comment.
     QVariant m_playedId;
     CommentMarks *m_marks = nullptr;
 

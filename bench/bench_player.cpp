@@ -7,10 +7,10 @@
 //
 //   bench_player [runs]
 #include "ProcessStats.h"
-#include "archive/Play2Form.h"
-#include "archive/RecordingLoader.h"
-#include "archive/RecordingPlayback.h"
-#include "archive/WaveformView.h"
+#include "player/Play2Form.h"
+#include "player/RecordingLoader.h"
+#include "player/RecordingPlayback.h"
+#include "player/WaveformView.h"
 #include "tests/hardening/LoopProbe.h"
 #include "tests/support/WaveBuilder.h"
 

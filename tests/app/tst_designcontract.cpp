@@ -1,9 +1,9 @@
 // The fixed facts of the design in one table: window sizes and captions,
 // the timers' intervals, colours and the names other code looks widgets and
 // timers up by. The behaviour behind them is tested where it lives.
+#include "HandlerScan.h"
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
-#include "archive/Play2Form.h"
 #include "chat/AlertWindow.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
@@ -11,11 +11,14 @@
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
+#include "player/Play2Form.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
 #include <QColor>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -32,6 +35,9 @@ private Q_SLOTS:
     void initTestCase();
     void facts_data();
     void facts();
+    void handlerScanFindsThrowingHandlers_data();
+    void handlerScanFindsThrowingHandlers();
+    void connectedHandlersCannotThrowIntoQt();
 
 private:
     QTemporaryDir m_dir;
@@ -124,6 +130,65 @@ void TestDesignContract::facts()
     QString shown;
     QDebug(&shown) << "is" << actual << "designed" << expected;
     QVERIFY2(actual == expected, qPrintable(shown));
+}
+
+// The scan itself, on small sources: it must see what it is there to find.
+void TestDesignContract::handlerScanFindsThrowingHandlers_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("found");
+    const QString member
+        = QStringLiteral("void Page::save()\n{\n    SettingsStore().write(a, b);\n}\n");
+    QTest::newRow("member writing settings")
+        << QStringLiteral("connect(b, &QPushButton::clicked, this, &Page::save);\n") + member << 1;
+    QTest::newRow("member through guardedSlot")
+        << QStringLiteral(
+               "connect(b, &QPushButton::clicked, this, guardedSlot(this, &Page::save));\n")
+            + member
+        << 0;
+    QTest::newRow("lambda that throws")
+        << QStringLiteral("connect(t, &QTimer::timeout, this, [this] {\n    if (x)\n        throw "
+                          "VorlanError(QStringLiteral(\"x\"));\n});\n")
+        << 1;
+    QTest::newRow("lambda in the guard") << QStringLiteral(
+        "connect(t, &QTimer::timeout, this, [this] {\n    ErrorReport::guarded([&] "
+        "{ Conversions::toInteger(s); });\n});\n")
+                                         << 0;
+    QTest::newRow("lambda with its own try")
+        << QStringLiteral("QObject::connect(t, &QTimer::timeout, this, [] {\n    try {\n        "
+                          "Conversions::toInteger(s);\n    } catch (...) {\n    }\n});\n")
+        << 0;
+    QTest::newRow("plain lambda") << QStringLiteral(
+        "connect(t, &QTimer::timeout, this, [this] { m_label->setText(\"),\"); });\n")
+                                  << 0;
+}
+
+void TestDesignContract::handlerScanFindsThrowingHandlers()
+{
+    QFETCH(QString, source);
+    QFETCH(int, found);
+    QCOMPARE(HandlerScan::unguardedHandlersIn(QStringLiteral("x.cpp"), source, source).size(),
+             found);
+}
+
+// No handler connected to a signal lets one of our failures escape into Qt's
+// event loop: each one that throws, or calls a routine that throws, does it
+// inside ErrorReport's guard or a try block of its own.
+void TestDesignContract::connectedHandlersCannotThrowIntoQt()
+{
+    const QString root = QStringLiteral(VORLAN_SOURCE_DIR);
+    QStringList folders;
+    for (const QString &folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(root + QLatin1Char('/') + folder + QStringLiteral("/CMakeLists.txt"))
+            && !QStringList { QStringLiteral("tests"), QStringLiteral("bench"),
+                              QStringLiteral("tools"), QStringLiteral("packaging") }
+                    .contains(folder))
+            folders << folder;
+    }
+    QVERIFY2(folders.contains(QStringLiteral("archive")) && folders.contains(QStringLiteral("app")),
+             qPrintable(folders.join(QLatin1Char(' '))));
+    const QStringList found = HandlerScan::unguardedHandlers(root, folders);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDesignContract)

@@ -4,7 +4,6 @@
 #include "app/MainFormRemoteClient.h"
 #include "app/MessageBoxPresenter.h"
 #include "app/TrayIntegration.h"
-#include "archive/Play2Form.h"
 #include "chat/AlertWindow.h"
 #include "core/ApplicationTitle.h"
 #include "core/ErrorReport.h"
@@ -13,6 +12,7 @@
 #include "monitor/ChannelRow.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
+#include "player/Play2Form.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractButton>

@@ -1,12 +1,12 @@
 #include "archive/ArchiveSection.h"
 #include "archive/CsvExport.h"
 #include "archive/GridOptionsMenu.h"
-#include "archive/Play2Form.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "database/RecordingsDb.h"
+#include "player/Play2Form.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
@@ -139,7 +139,7 @@ void TestArchiveOptions::rightClickOnRow()
 void TestArchiveOptions::playEntry()
 {
     QList<QPair<QString, QUrl>> played;
-    page()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.player->setRunner([&](TPlay2Form *form) {
         played.append({ form->findChild<QLabel *>(QStringLiteral("lbFile"))->text(),
                         form->player()->source() });
         form->close();

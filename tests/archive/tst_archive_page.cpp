@@ -1,12 +1,12 @@
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
-#include "archive/Play2Form.h"
-#include "archive/RecordingPlayback.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"
 #include "core/ErrorReport.h"
 #include "database/RecordingsDb.h"
+#include "player/Play2Form.h"
+#include "player/RecordingPlayback.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
@@ -174,7 +174,7 @@ void TestArchivePage::playRefusals()
     QFETCH(int, id);
     QFETCH(QString, message);
     int opened = 0;
-    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *) { ++opened; });
+    m_archive.player->setRunner([&](TPlay2Form *) { ++opened; });
     m_archive.search(7);
     m_archive.selectId(id);
     m_archive.section->searchPage()->DBGrid6DblClick();
@@ -186,7 +186,7 @@ void TestArchivePage::playOpensPlayer()
 {
     QPointer<TPlay2Form> seen;
     QString file, operador, data, hora, direcao, telefone;
-    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.player->setRunner([&](TPlay2Form *form) {
         seen = form;
         QCOMPARE(form->windowTitle(), QStringLiteral("VORLAN - Player"));
         QCOMPARE(form->size(), QSize(350, 380));
@@ -224,7 +224,7 @@ void TestArchivePage::playOnEmptyList()
 {
     QString operador = QStringLiteral("unset");
     QUrl source(QStringLiteral("x:y"));
-    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *form) {
+    m_archive.player->setRunner([&](TPlay2Form *form) {
         operador = form->findChild<QLabel *>(QStringLiteral("lbOperador"))->text();
         source = form->player()->source();
         form->close();
@@ -475,7 +475,7 @@ void TestArchivePage::messageSeverities()
     QVERIFY(kept.next());
     const QString keptPath = kept.value(0).toString();
     SearchPage *page = m_archive.section->searchPage();
-    page->setPlayerRunner([](TPlay2Form *form) { form->close(); });
+    m_archive.player->setRunner([](TPlay2Form *form) { form->close(); });
     for (const QString &step : action.split(QStringLiteral(", "))) {
         const QStringList words = step.split(QLatin1Char(' '));
         const QString verb = words.at(0);

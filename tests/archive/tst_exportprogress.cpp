@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
+#include "tests/support/ScratchArchive.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,8 +18,6 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,49 +35,33 @@ class TestExportProgress : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void progressAndEventsDuringExport();
     void folderRemovedDuringExport();
 
 private:
     QTemporaryDir m_dir;
+    // A database of our own, so that the other archive tests keep their rows.
+    ScratchArchive m_archive { kDatabase };
 };
 
 void TestExportProgress::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY2(DbFixture::port() > 0, "the private database server is not running");
-    // A database of our own, so that the other archive tests keep their rows.
-    QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase)
-        + QStringList {
-              QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
-                             "SELECT seq, '2012-05-13', SEC_TO_TIME(28800 + seq), "
-                             "CONCAT('D:\\\\Gravacoes\\\\', seq, '.wav'), "
-                             "IF(seq % 10 = 0, CONCAT('ligação ', seq), NULL), 'Entrada' "
-                             "FROM seq_1_to_%2")
-                  .arg(kDatabase)
-                  .arg(kRows),
-              QStringLiteral(
-                  "INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
-                  "SELECT seq, '2001', '00:01:00', CONCAT('1133', seq), CONCAT('B', seq) "
-                  "FROM seq_1_to_%2")
-                  .arg(kDatabase)
-                  .arg(kRows),
-          };
-    QSqlQuery q(db);
-    for (const QString &s : statements)
-        QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
-}
-
-void TestExportProgress::cleanupTestCase()
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(QStringLiteral("setup"));
-        QSqlQuery(db).exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    const QString failure = m_archive.create({
+        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
+                       "SELECT seq, '2012-05-13', SEC_TO_TIME(28800 + seq), "
+                       "CONCAT('D:\\\\Gravacoes\\\\', seq, '.wav'), "
+                       "IF(seq % 10 = 0, CONCAT('ligação ', seq), NULL), 'Entrada' "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase)
+            .arg(kRows),
+        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
+                       "SELECT seq, '2001', '00:01:00', CONCAT('1133', seq), CONCAT('B', seq) "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase)
+            .arg(kRows),
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestExportProgress::progressAndEventsDuringExport()

@@ -1,10 +1,12 @@
 #include "archive/ArchiveSection.h"
 #include "archive/CommentUpdate.h"
-#include "archive/Play2Form.h"
-#include "archive/RecordingPlayback.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "core/VorlanError.h"
+#include "player/Play2Form.h"
+#include "player/PlayerLauncher.h"
+#include "player/RecordingPlayback.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/WaveBuilder.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void cleanup();
     void markGoesIntoThePlayedRecordingsComment();
     void newRecordingReplacesTheOpenPlayer();
+    void failingPlayerIsShownAndThePageGoesOn();
 
 private:
     TPlay2Form *openPlayed();
@@ -157,6 +160,39 @@ void TestPlayerMarks::newRecordingReplacesTheOpenPlayer()
     QTRY_VERIFY(first.isNull());
     QCOMPARE(m_archive.window->findChildren<TPlay2Form *>().size(), 1);
     second->close();
+}
+
+// A handler on the way from the grid to the player throws: the failure is
+// shown once, as an error, and the page and the next player go on.
+void TestPlayerMarks::failingPlayerIsShownAndThePageGoesOn()
+{
+    m_archive.player->setRunner([](TPlay2Form *form) {
+        form->close();
+        throw VorlanError(QStringLiteral("Sem dispositivo de som."));
+    });
+    m_archive.search(7);
+    m_archive.selectId(kPlayedId);
+    auto *grid = m_archive.child<QTableView>("DBGrid6");
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                       grid->visualRect(grid->currentIndex()).center());
+    QCOMPARE(m_archive.messages, QStringList { QStringLiteral("Sem dispositivo de som.") });
+    QCOMPARE(m_archive.severities.size(), 1);
+    QCOMPARE(m_archive.severities.first(), ErrorReport::Severity::Error);
+
+    m_archive.messages.clear();
+    m_archive.severities.clear();
+    m_archive.player->setRunner([](TPlay2Form *form) { form->show(); });
+    QPointer<TPlay2Form> form = openPlayed();
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    auto *memo = m_archive.child<QPlainTextEdit>("MComent");
+    memo->moveCursor(QTextCursor::End);
+    form->seek(5000);
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btMarcar")), Qt::LeftButton);
+    QCOMPARE(memo->toPlainText(), kStoredComment + QStringLiteral("[00:05] "));
+    QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
+    form->close();
+    QTRY_VERIFY(form.isNull());
 }
 
 QTEST_MAIN(TestPlayerMarks)

@@ -7,7 +7,6 @@
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
-#include "archive/Play2Form.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "chat/AlertWindow.h"
@@ -17,11 +16,14 @@
 #include "listen/ListeningSection.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
+#include "player/Play2Form.h"
+#include "player/PlayerLauncher.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
 #include "tests/support/DemoStore.h"
 #include "tests/support/Ports.h"
+#include "tests/support/ScratchArchive.h"
 #include "tests/support/TestFiles.h"
 
 #include <QAccessible>
@@ -89,42 +91,29 @@ class TestForeignText final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void shownAsPlainText_data();
     void shownAsPlainText();
 
 private:
-    QSqlQuery setupQuery();
     void writeSettings(const QString &user, quint16 chatPort, quint16 status1, quint16 status2,
                        quint16 listen);
 
+    // A database of our own, so that the other archive tests keep their rows;
+    // its columns are wide enough for every hostile text.
+    ScratchArchive m_archive { kDatabase };
     QTemporaryDir m_dir;
     QStringList m_errors;
 };
-
-QSqlQuery TestForeignText::setupQuery()
-{
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("setup"));
-    return QSqlQuery(db);
-}
 
 void TestForeignText::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
-    const int port = DbFixture::port();
-    QVERIFY2(port > 0, "the private database server is not running");
-
-    // A database of our own, so that the other archive tests keep their rows;
-    // its columns are wide enough for every hostile text.
-    QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase);
-    QSqlQuery q = setupQuery();
-    for (const QString &s : statements)
-        QVERIFY2(q.exec(s), qPrintable(q.lastError().text()));
+    const QString failure = m_archive.create();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QSqlQuery q = m_archive.query();
     for (int i = 0; i < hostileTexts().size(); ++i) {
         const QString text = hostileTexts().at(i).text;
         QVERIFY(q.prepare(QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, "
@@ -143,14 +132,6 @@ void TestForeignText::initTestCase()
         for (int k = 0; k < 4; ++k)
             q.addBindValue(text);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-}
-
-void TestForeignText::cleanupTestCase()
-{
-    if (QSqlDatabase::contains(QStringLiteral("setup"))) {
-        setupQuery().exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase));
-        QSqlDatabase::database(QStringLiteral("setup")).close();
     }
 }
 
@@ -307,7 +288,7 @@ void TestForeignText::shownAsPlainText()
     }
 
     int players = 0;
-    page->setPlayerRunner([&](TPlay2Form *form) {
+    window.player()->setRunner([&](TPlay2Form *form) {
         ++players;
         for (const char *name : { "lbFile", "lbOperador", "lbDuracao", "lbDirecao", "lbTelefone" })
             expectShown(form->findChild<QLabel *>(QLatin1String(name)), text);

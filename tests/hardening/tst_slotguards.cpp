@@ -17,6 +17,7 @@
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
 #include "tests/support/DemoStore.h"
+#include "tests/support/ScratchArchive.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,6 @@ class TestSlotGuards final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void listBrokenOffByConnectionLoss();
@@ -61,9 +61,9 @@ private:
         return m_section->page()->findChild<W *>(QLatin1String(name));
     }
     void search(int kind, const QString &value = {});
-    static QSqlQuery setupQuery();
     void waitForSearch();
 
+    ScratchArchive m_archive { kDatabase };
     QTemporaryDir m_settingsDir;
     std::unique_ptr<QWidget> m_window;
     ArchiveSection *m_section = nullptr;
@@ -71,41 +71,21 @@ private:
     QList<ErrorReport::Severity> m_severities;
 };
 
-QSqlQuery TestSlotGuards::setupQuery()
-{
-    return QSqlQuery(QSqlDatabase::database(QStringLiteral("setup")));
-}
-
 void TestSlotGuards::initTestCase()
 {
-    QVERIFY2(DbFixture::port() > 0, "the private database server is not running");
-    QSqlDatabase db = DbFixture::addConnection(QStringLiteral("setup"));
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
     const QString n = QString::number(kRecordings);
-    const QStringList statements = DbFixture::emptyArchiveStatements(kDatabase)
-        + QStringList {
-              QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
-                             "SELECT seq, '2012-05-13', SEC_TO_TIME(seq MOD 86400), "
-                             "CONCAT('/nenhum/', seq, '.wav'), CONCAT('obs ', seq), 'Entrada' "
-                             "FROM seq_1_to_%2")
-                  .arg(kDatabase, n),
-              QStringLiteral(
-                  "INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
-                  "SELECT seq, CONCAT('R', seq), '00:00:10', '5551234', REPEAT('b', 300) "
-                  "FROM seq_1_to_%2")
-                  .arg(kDatabase, n),
-          };
-    QSqlQuery q = setupQuery();
-    for (const QString &s : statements)
-        QVERIFY2(q.exec(s), qPrintable(s + QLatin1Char(' ') + q.lastError().text()));
-}
-
-void TestSlotGuards::cleanupTestCase()
-{
-    if (QSqlDatabase::contains(QStringLiteral("setup"))) {
-        setupQuery().exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kDatabase));
-        QSqlDatabase::database(QStringLiteral("setup")).close();
-    }
+    const QString failure = m_archive.create({
+        QStringLiteral("INSERT INTO %1.registro (id, data_ini, hora_ini, path, obs, sentido) "
+                       "SELECT seq, '2012-05-13', SEC_TO_TIME(seq MOD 86400), "
+                       "CONCAT('/nenhum/', seq, '.wav'), CONCAT('obs ', seq), 'Entrada' "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase, n),
+        QStringLiteral("INSERT INTO %1.integra (id_reg, ramal, duracao, numero, bilhete) "
+                       "SELECT seq, CONCAT('R', seq), '00:00:10', '5551234', REPEAT('b', 300) "
+                       "FROM seq_1_to_%2")
+            .arg(kDatabase, n),
+    });
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestSlotGuards::init()
@@ -162,14 +142,14 @@ void TestSlotGuards::listBrokenOffByConnectionLoss()
     QVERIFY(m_messages.isEmpty());
 
     // The streaming connection, not the first page's.
-    QSqlQuery find = setupQuery();
+    QSqlQuery find = m_archive.query();
     QVERIFY(find.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB='%1' "
                                      "AND ID<>CONNECTION_ID() AND INFO LIKE 'SELECT integra%' "
                                      "AND INFO NOT LIKE '%LIMIT%'")
                           .arg(kDatabase)));
     QVERIFY(find.next());
     const qint64 connection = find.value(0).toLongLong();
-    QSqlQuery kill = setupQuery();
+    QSqlQuery kill = m_archive.query();
     QVERIFY2(kill.exec(QStringLiteral("KILL CONNECTION %1").arg(connection)),
              qPrintable(kill.lastError().text()));
     QTRY_VERIFY_WITH_TIMEOUT((grid->scrollToBottom(), !m_section->searchPage()->isSearching()),

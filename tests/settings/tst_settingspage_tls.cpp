@@ -1,7 +1,7 @@
 #include "core/ErrorReport.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
-#include "tests/settings/SettingsPageFixture.h"
+#include "tests/support/SettingsPageFixture.h"
 
 #include <QCheckBox>
 #include <QFile>

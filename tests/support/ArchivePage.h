@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/PlayerLink.h"
 #include "archive/ArchiveSection.h"
 #include "archive/RecordingRepair.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "database/RecordingsDb.h"
+
+#include "player/PlayerLauncher.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
 
@@ -18,9 +21,9 @@
 #include <memory>
 #include <optional>
 
-// The archive page as the main window builds it, on the suite's database
-// server, for the tests that click through it. Header only: its users link
-// the archive library.
+// The archive page as the main window builds it, with the player it opens,
+// on the suite's database server, for the tests that click through it.
+// Header only: its users link the shell library.
 class ArchivePage
 {
 public:
@@ -47,6 +50,8 @@ public:
         auto *path = new QLineEdit(recordings, window.get());
         recordingsPath = path;
         section = new ArchiveSection(window.get(), window.get());
+        player = new PlayerLauncher(window.get(), window.get());
+        PlayerLink::connect(section->searchPage(), player);
         section->setPathSource([path] { return path->text(); });
         DbFixture::aim(*section);
         if (!connect(*section))
@@ -78,8 +83,8 @@ public:
         window.reset();
         section = nullptr;
         m_fixtureDb.reset();
-
         recordingsPath = nullptr;
+        player = nullptr;
         ErrorReport::setPresenter({});
     }
 
@@ -154,6 +159,7 @@ public:
     ArchiveSection *section = nullptr;
     // The recordings folder the page reads (edPathGrava's text).
     QLineEdit *recordingsPath = nullptr;
+    PlayerLauncher *player = nullptr;
     QStringList messages;
     QList<ErrorReport::Severity> severities;
 

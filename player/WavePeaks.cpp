@@ -1,4 +1,4 @@
-#include "archive/WavePeaks.h"
+#include "player/WavePeaks.h"
 
 #include <algorithm>
 

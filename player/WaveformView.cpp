@@ -1,4 +1,4 @@
-#include "archive/WaveformView.h"
+#include "player/WaveformView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

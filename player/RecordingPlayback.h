@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/RecordingLoader.h"
+#include "player/RecordingLoader.h"
 
 #include <QAudio>
 #include <QObject>

@@ -1,12 +1,12 @@
-#include "archive/PlayerPreferences.h"
+#include "player/PlayerPreferences.h"
 
-#include "archive/PlaybackSpeed.h"
 #include "core/VorlanError.h"
+#include "player/PlaybackSpeed.h"
 #include "settings/SettingsStore.h"
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcPlayerPrefs, "vorlan.archive.player")
+Q_LOGGING_CATEGORY(lcPlayerPrefs, "vorlan.player")
 
 namespace {
 const QString kVolume = QStringLiteral("VolumePlayer");

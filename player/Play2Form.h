@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/PlayerDetails.h"
+
 #include <QDialog>
-#include <optional>
 
 class QAudioOutput;
 class QComboBox;
@@ -12,19 +13,6 @@ class QSlider;
 class QVBoxLayout;
 class RecordingPlayback;
 class WaveformView;
-
-// The details of the call shown under the player; a column that is NULL
-// leaves its label empty.
-struct PlayerDetails
-{
-    QString file;
-    std::optional<QString> operador;
-    std::optional<QString> duracao;
-    std::optional<QString> data;
-    std::optional<QString> hora;
-    std::optional<QString> direcao;
-    std::optional<QString> telefone;
-};
 
 // Play2Form: the small player of one recording. It starts playing as soon as
 // it gets a location and stops when it closes. It leaves the search page

@@ -1,12 +1,12 @@
-#include "archive/Play2Form.h"
+#include "player/Play2Form.h"
 
-#include "archive/PlaybackSpeed.h"
-#include "archive/PlayerPreferences.h"
-#include "archive/RecordingPlayback.h"
-#include "archive/WaveformView.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/TimeText.h"
+#include "player/PlaybackSpeed.h"
+#include "player/PlayerPreferences.h"
+#include "player/RecordingPlayback.h"
+#include "player/WaveformView.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

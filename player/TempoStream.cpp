@@ -1,4 +1,4 @@
-#include "archive/TempoStream.h"
+#include "player/TempoStream.h"
 
 #include <SoundTouch.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "archive/RecordingLoader.h"
+#include "player/RecordingLoader.h"
 
-#include "archive/WavePeaks.h"
 #include "core/WaveFile.h"
+#include "player/WavePeaks.h"
 
 #include <QFile>
 #include <QFileInfo>

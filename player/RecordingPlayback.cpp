@@ -1,6 +1,6 @@
-#include "archive/RecordingPlayback.h"
+#include "player/RecordingPlayback.h"
 
-#include "archive/TempoStream.h"
+#include "player/TempoStream.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,4 +1,4 @@
-#include "archive/PlaybackSpeed.h"
+#include "player/PlaybackSpeed.h"
 
 #include <QtGlobal>
 #include <array>

@@ -1,4 +1,4 @@
-#include "archive/RecordingPlayback.h"
+#include "player/RecordingPlayback.h"
 #include "tests/support/SinkCapture.h"
 #include "tests/support/ToneTrack.h"
 #include "tests/support/WaveBuilder.h"
