@@ -277,7 +277,7 @@ void TestRecordingPaths::play()
     storeAndSelect(expand(stored));
     QPointer<TPlay2Form> form;
     std::unique_ptr<QSignalSpy> loaded;
-    m_archive.section->searchPage()->setPlayerRunner([&](TPlay2Form *f) {
+    m_archive.player->setRunner([&](TPlay2Form *f) {
         form = f;
         loaded = std::make_unique<QSignalSpy>(f->playback(), &RecordingPlayback::loaded);
     });
