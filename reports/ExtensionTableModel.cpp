@@ -9,9 +9,9 @@ ExtensionTableModel::ExtensionTableModel(QObject *parent)
 
 QStringList ExtensionTableModel::titles()
 {
-    return { QStringLiteral("Ramal"),       QStringLiteral("Ligações"),
+    return { QStringLiteral("Ramal"),         QStringLiteral("Ligações"),
              QStringLiteral("Não atendidas"), QStringLiteral("Tempo total"),
-             QStringLiteral("Média"),       QStringLiteral("Mais longa") };
+             QStringLiteral("Média"),         QStringLiteral("Mais longa") };
 }
 
 void ExtensionTableModel::setRows(const QList<ExtensionFigures> &rows)

@@ -67,8 +67,8 @@ QVariant HeatMapModel::data(const QModelIndex &index, int role) const
         return ReportText::count(n);
     case Qt::ToolTipRole:
         return QStringLiteral("%1 %2h: %3 %4")
-            .arg(ReportText::weekdayNames().at(index.row()), ReportText::hourNames().at(index.column()),
-                 ReportText::count(n),
+            .arg(ReportText::weekdayNames().at(index.row()),
+                 ReportText::hourNames().at(index.column()), ReportText::count(n),
                  m_measure == Measure::Calls ? QStringLiteral("ligações")
                                              : QStringLiteral("não atendidas"));
     case Qt::TextAlignmentRole:
@@ -77,7 +77,8 @@ QVariant HeatMapModel::data(const QModelIndex &index, int role) const
         // White to a deep orange (red for the unanswered), by the share of the busiest cell.
         const double level = m_max > 0 ? double(n) / double(m_max) : 0.0;
         const QColor hot = m_measure == Measure::Calls ? QColor(230, 110, 20) : QColor(200, 30, 30);
-        return QColor::fromRgbF(1.0 + (hot.redF() - 1.0) * level, 1.0 + (hot.greenF() - 1.0) * level,
+        return QColor::fromRgbF(1.0 + (hot.redF() - 1.0) * level,
+                                1.0 + (hot.greenF() - 1.0) * level,
                                 1.0 + (hot.blueF() - 1.0) * level);
     }
     case Qt::ForegroundRole: {

@@ -58,8 +58,7 @@ void reset(QChart *chart)
 ReportCharts::ReportCharts(QWidget *parentWidget)
     : QObject(parentWidget)
     , m_dayView(makeView(parentWidget, "chRelDia", QStringLiteral("Ligações no período")))
-    , m_durationView(
-          makeView(parentWidget, "chRelDuracao", QStringLiteral("Ligações por duração")))
+    , m_durationView(makeView(parentWidget, "chRelDuracao", QStringLiteral("Ligações por duração")))
 {
 }
 

@@ -31,7 +31,9 @@ void write(const ReportData &data, const QString &fileName)
     if (!file.open(QIODevice::WriteOnly))
         throw failed();
     QByteArray out = CsvText::kByteOrderMark;
-    auto add = [&](const QStringList &fields) { out += CsvText::line(fields); };
+    auto add = [&](const QStringList &fields) {
+        out += CsvText::line(fields);
+    };
 
     const ReportFilter &f = data.filter;
     const CallFigures &t = data.totals;

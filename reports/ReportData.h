@@ -72,4 +72,5 @@ struct ReportData
     bool hasRecommendedIndex = true;
 };
 
+Q_DECLARE_METATYPE(ReportFilter)
 Q_DECLARE_METATYPE(ReportData)

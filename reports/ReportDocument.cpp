@@ -35,7 +35,8 @@ QString heatMap(const ReportData &data, HeatMapModel::Measure measure, const QSt
         html += QStringLiteral("<th>%1</th>").arg(h);
     html += QStringLiteral("</tr>");
     for (int d = 0; d < model.rowCount(); ++d) {
-        html += QStringLiteral("<tr><th>%1</th>").arg(ReportText::weekdayNames().at(d).toHtmlEscaped());
+        html += QStringLiteral("<tr><th>%1</th>")
+                    .arg(ReportText::weekdayNames().at(d).toHtmlEscaped());
         for (int h = 0; h < model.columnCount(); ++h) {
             const QModelIndex i = model.index(d, h);
             const QColor back = model.data(i, Qt::BackgroundRole).value<QColor>();
@@ -53,7 +54,8 @@ QString heatMap(const ReportData &data, HeatMapModel::Measure measure, const QSt
 QString html(const ReportData &data)
 {
     const ReportFilter &f = data.filter;
-    QString out = QStringLiteral("<html><body style='font-size:9pt'><h2>Relatório de ligações</h2>");
+    QString out
+        = QStringLiteral("<html><body style='font-size:9pt'><h2>Relatório de ligações</h2>");
     out += QStringLiteral("<p>Período: %1 a %2<br/>Ramal: %3</p>")
                .arg(ReportText::date(f.from), ReportText::date(f.to),
                     f.extension.isEmpty() ? QStringLiteral("todos") : f.extension.toHtmlEscaped());
@@ -65,7 +67,8 @@ QString html(const ReportData &data)
     out += QStringLiteral("<p><img src='%1' width='640'/></p><p><img src='%2' width='640'/></p>")
                .arg(kDayChart, kDurationChart);
 
-    out += QStringLiteral("<h3>Por ramal</h3><table border='1' cellspacing='0' cellpadding='2'><tr>");
+    out += QStringLiteral(
+        "<h3>Por ramal</h3><table border='1' cellspacing='0' cellpadding='2'><tr>");
     for (const QString &t : ExtensionTableModel::titles())
         out += QStringLiteral("<th>%1</th>").arg(t.toHtmlEscaped());
     out += QStringLiteral("</tr>");

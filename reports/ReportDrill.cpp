@@ -14,7 +14,8 @@ ReportDrill make(const ReportFilter &filter, const QString &extra, QVariantMap m
 }
 } // namespace
 
-ReportDrill ReportDrill::extension(const ReportFilter &filter, const QString &extension, bool isNull)
+ReportDrill ReportDrill::extension(const ReportFilter &filter, const QString &extension,
+                                   bool isNull)
 {
     // The report's own extension filter, if any, names the same extension.
     ReportFilter all = filter;
@@ -25,14 +26,16 @@ ReportDrill ReportDrill::extension(const ReportFilter &filter, const QString &ex
                 { { QStringLiteral("pRamal"), extension } });
 }
 
-ReportDrill ReportDrill::cell(const ReportFilter &filter, int weekday, int hour, bool unansweredOnly)
+ReportDrill ReportDrill::cell(const ReportFilter &filter, int weekday, int hour,
+                              bool unansweredOnly)
 {
     QString extra = QStringLiteral(
         " and DAYOFWEEK(registro.data_ini) =:pDiaSemana and HOUR(registro.hora_ini) =:pHora");
     if (unansweredOnly)
         extra += QStringLiteral(" and registro.path = 'Não Atendida'");
-    return make(filter, extra,
-                { { QStringLiteral("pDiaSemana"), weekday + 1 }, { QStringLiteral("pHora"), hour } });
+    return make(
+        filter, extra,
+        { { QStringLiteral("pDiaSemana"), weekday + 1 }, { QStringLiteral("pHora"), hour } });
 }
 
 ReportDrill ReportDrill::bar(const ReportFilter &filter, const TimeBar &bar)

@@ -9,7 +9,8 @@ namespace ReportQuery {
 
 namespace {
 
-const QString kFrom = QStringLiteral(" from (integra inner join registro on integra.id_reg=registro.id) ");
+const QString kFrom
+    = QStringLiteral(" from (integra inner join registro on integra.id_reg=registro.id) ");
 const QString kUnanswered = QStringLiteral("registro.path = 'Não Atendida'");
 // A duration that reads as h:mm:ss with up to three digits of hours.
 const QString kReadable
@@ -109,7 +110,8 @@ qsizetype barIndex(const QList<TimeBar> &bars, ReportBucket bucket, const QVaria
 
 QString periodCondition(const ReportFilter &filter)
 {
-    QString where = QStringLiteral("where Registro.Data_Ini >=:pInicial and Registro.Data_Ini <=:pFinal");
+    QString where
+        = QStringLiteral("where Registro.Data_Ini >=:pInicial and Registro.Data_Ini <=:pFinal");
     if (!filter.extension.isEmpty())
         where += QStringLiteral(" and integra.ramal =:pRamal");
     return where;
@@ -208,7 +210,8 @@ enum class Failure { NoConnection, Lost, Refused };
 
 } // namespace
 
-ReportData run(RecordingsDb &db, const ReportFilter &filter, const std::function<void(int, int)> &step)
+ReportData run(RecordingsDb &db, const ReportFilter &filter,
+               const std::function<void(int, int)> &step)
 {
     if (!db.isConnected()) {
         try {

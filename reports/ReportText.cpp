@@ -54,9 +54,9 @@ QStringList hourNames()
 
 QStringList durationBucketNames()
 {
-    return { QStringLiteral("até 30 s"), QStringLiteral("30 s–1 min"),
-             QStringLiteral("1–2 min"),  QStringLiteral("2–5 min"),
-             QStringLiteral("5–10 min"), QStringLiteral("10–20 min"),
+    return { QStringLiteral("até 30 s"),      QStringLiteral("30 s–1 min"),
+             QStringLiteral("1–2 min"),       QStringLiteral("2–5 min"),
+             QStringLiteral("5–10 min"),      QStringLiteral("10–20 min"),
              QStringLiteral("mais de 20 min") };
 }
 
@@ -107,7 +107,8 @@ QString status(const ReportData &data, qint64 milliseconds)
         text += QStringLiteral("nenhuma ligação no período");
     else
         text += count(n) + (n == 1 ? QStringLiteral(" ligação") : QStringLiteral(" ligações"));
-    text += QStringLiteral(" em %1 s").arg(brazil().toString(double(milliseconds) / 1000.0, 'f', 1));
+    text
+        += QStringLiteral(" em %1 s").arg(brazil().toString(double(milliseconds) / 1000.0, 'f', 1));
     if (data.extensionsCut)
         text += QStringLiteral(" (a tabela mostra os %1 ramais com mais ligações)")
                     .arg(count(ReportData::kMaxExtensions));

@@ -113,7 +113,8 @@ void ReportsPage::buildWidgets()
     m_lbRelMedia = labels.at(3);
     m_lbRelMaisLonga = labels.at(4);
     m_lbRelSemDuracao = labels.at(5);
-    m_lbRelNaoAtendidas->setToolTip(QStringLiteral("Clique duas vezes para ver as ligações não atendidas"));
+    m_lbRelNaoAtendidas->setToolTip(
+        QStringLiteral("Clique duas vezes para ver as ligações não atendidas"));
     m_lbRelNaoAtendidas->setCursor(Qt::PointingHandCursor);
     m_lbRelNaoAtendidas->installEventFilter(this);
     layout->addWidget(figures);
@@ -125,7 +126,8 @@ void ReportsPage::buildWidgets()
     m_tbRelRamais->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tbRelRamais->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tbRelRamais->verticalHeader()->hide();
-    m_tbRelRamais->setToolTip(QStringLiteral("Clique duas vezes num ramal para ver as suas ligações"));
+    m_tbRelRamais->setToolTip(
+        QStringLiteral("Clique duas vezes num ramal para ver as suas ligações"));
     auto *mapBox = new QWidget(tables);
     auto *mapLayout = new QVBoxLayout(mapBox);
     mapLayout->setContentsMargins(0, 0, 0, 0);
@@ -221,7 +223,8 @@ void ReportsPage::btGerarRelatorioClick()
         return;
     }
     if (!m_runner) {
-        showFailure(QStringLiteral("Sem conexão com o banco de dados: o relatório não foi gerado."));
+        showFailure(
+            QStringLiteral("Sem conexão com o banco de dados: o relatório não foi gerado."));
         return;
     }
     const quint64 generation = ++m_generation;
@@ -231,14 +234,14 @@ void ReportsPage::btGerarRelatorioClick()
                                .arg(ReportText::date(f.from), ReportText::date(f.to)));
     m_clock.start();
     m_runner(
-        this,
-        [f](RecordingsDb &db) { return QVariant::fromValue(ReportQuery::run(db, f)); },
+        this, [f](RecordingsDb &db) { return QVariant::fromValue(ReportQuery::run(db, f)); },
         [this, generation](const QVariant &result, const QString &error) {
             if (generation != m_generation)
                 return;
             setRunning(false);
             if (!error.isEmpty() || !result.canConvert<ReportData>())
-                showFailure(error.isEmpty() ? QStringLiteral("O relatório não foi gerado.") : error);
+                showFailure(error.isEmpty() ? QStringLiteral("O relatório não foi gerado.")
+                                            : error);
             else
                 showReport(result.value<ReportData>(), m_clock.elapsed());
         });
