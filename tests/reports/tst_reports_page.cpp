@@ -57,6 +57,14 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// A double-click as the mouse makes it: the view acts on the item it was
+// pressed on.
+void doubleClick(QWidget *viewport, const QPoint &pos)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
+}
+
 void aimAtFixture(RecordingsDb &db)
 {
     DbFixture::aim(db, kDatabase);
@@ -261,29 +269,36 @@ void TestReportsPage::clickThroughs()
         QCOMPARE(opened.first().at(1).toMap(), drill.values);
         opened.clear();
     };
+#define EXPECT_DRILL(drill)                                                                        \
+    do {                                                                                           \
+        expectDrill(drill);                                                                        \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
 
     auto *ramais = find<QTableView>("tbRelRamais");
     const ExtensionFigures first = expected(kTwoWeeks).extensions.first();
     const QRect rowRect = ramais->visualRect(ramais->model()->index(0, 2));
-    QTest::mouseDClick(ramais->viewport(), Qt::LeftButton, {}, rowRect.center());
-    expectDrill(ReportDrill::extension(kTwoWeeks, first.extension, first.isNull));
+    doubleClick(ramais->viewport(), rowRect.center());
+    EXPECT_DRILL(ReportDrill::extension(kTwoWeeks, first.extension, first.isNull));
 
     auto *map = find<QTableView>("tbRelHoraSemana");
     const QRect cellRect = map->visualRect(map->model()->index(4, 15));
-    QTest::mouseDClick(map->viewport(), Qt::LeftButton, {}, cellRect.center());
-    expectDrill(ReportDrill::cell(kTwoWeeks, 4, 15, false));
+    doubleClick(map->viewport(), cellRect.center());
+    EXPECT_DRILL(ReportDrill::cell(kTwoWeeks, 4, 15, false));
     find<QComboBox>("cbRelMapa")->setCurrentIndex(1);
-    QTest::mouseDClick(map->viewport(), Qt::LeftButton, {}, cellRect.center());
-    expectDrill(ReportDrill::cell(kTwoWeeks, 4, 15, true));
+    doubleClick(map->viewport(), cellRect.center());
+    EXPECT_DRILL(ReportDrill::cell(kTwoWeeks, 4, 15, true));
 
     QTest::mouseDClick(find<QLabel>("lbRelNaoAtendidas"), Qt::LeftButton);
-    expectDrill(ReportDrill::unanswered(kTwoWeeks));
+    EXPECT_DRILL(ReportDrill::unanswered(kTwoWeeks));
 
     auto *series = qobject_cast<QAbstractBarSeries *>(
         find<QChartView>("chRelDia")->chart()->series().constFirst());
     QVERIFY(series);
     Q_EMIT series->doubleClicked(4, series->barSets().constFirst());
-    expectDrill(ReportDrill::bar(kTwoWeeks, m_page->report().bars.at(4)));
+    EXPECT_DRILL(ReportDrill::bar(kTwoWeeks, m_page->report().bars.at(4)));
+#undef EXPECT_DRILL
 }
 
 void TestReportsPage::charts()
