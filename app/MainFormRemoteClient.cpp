@@ -12,6 +12,7 @@
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
 #include "core/widgets/Confirmation.h"
+#include "database/DatabaseWorker.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/AlarmSound.h"
@@ -73,7 +74,8 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_chat->buildEndpointEditor(m_settings->channelsGroup());
     m_main->addTab(m_settings, QStringLiteral("Configurações"));
 
-    m_archive = new ArchiveSection(m_main, this);
+    m_database = new DatabaseWorker(this);
+    m_archive = new ArchiveSection(m_main, this, m_database);
     m_main->addTab(m_archive->page(), QStringLiteral("Player"));
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
 

@@ -6,6 +6,7 @@ class AlarmAnnouncer;
 class ArchiveSection;
 class ChatSection;
 class DailyTallyFile;
+class DatabaseWorker;
 class EventLog;
 class ListeningSection;
 class MonitorSection;
@@ -39,6 +40,8 @@ public:
     ListeningSection *listening() const { return m_listening; }
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
+    // Where every statement on the recorder's database runs.
+    DatabaseWorker *databaseWorker() const { return m_database; }
     TrayIntegration *tray() const { return m_tray; }
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
@@ -69,6 +72,7 @@ private:
     MonitorSection *m_monitor;
     ListeningSection *m_listening;
     ChatSection *m_chat;
+    DatabaseWorker *m_database;
     ArchiveSection *m_archive;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;
