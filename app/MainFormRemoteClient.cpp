@@ -21,6 +21,7 @@
 #include "monitor/DailyTallyFile.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
+#include "reports/ReportsPage.h"
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
@@ -78,6 +79,15 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_archive = new ArchiveSection(m_main, this, m_database);
     m_main->addTab(m_archive->page(), QStringLiteral("Player"));
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
+
+    // The reports run on the worker's short-statement connection.
+    m_reports = new ReportsPage(
+        [worker = m_database](QObject *context, ReportsPage::ShortJob job,
+                              ReportsPage::ShortDone done) {
+            worker->runShort(context, std::move(job), std::move(done));
+        },
+        m_main);
+    m_main->addTab(m_reports, QStringLiteral("Relatórios"));
 
     setWindowIcon(AppIcon::icon());
     m_tray = new TrayIntegration(this);

@@ -12,6 +12,7 @@ class ListeningSection;
 class MonitorSection;
 class QLabel;
 class QTabWidget;
+class ReportsPage;
 class SettingsPage;
 class SettingsStore;
 class TDM;
@@ -40,6 +41,7 @@ public:
     ListeningSection *listening() const { return m_listening; }
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
+    ReportsPage *reports() const { return m_reports; }
     // Where every statement on the recorder's database runs.
     DatabaseWorker *databaseWorker() const { return m_database; }
     TrayIntegration *tray() const { return m_tray; }
@@ -74,6 +76,7 @@ private:
     ChatSection *m_chat;
     DatabaseWorker *m_database;
     ArchiveSection *m_archive;
+    ReportsPage *m_reports;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;

@@ -65,12 +65,14 @@ QVariant HeatMapModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return ReportText::count(n);
-    case Qt::ToolTipRole:
-        return QStringLiteral("%1 %2h: %3 %4")
-            .arg(ReportText::weekdayNames().at(index.row()),
-                 ReportText::hourNames().at(index.column()), ReportText::count(n),
-                 m_measure == Measure::Calls ? QStringLiteral("ligações")
-                                             : QStringLiteral("não atendidas"));
+    case Qt::ToolTipRole: {
+        // Both figures of the cell, whichever the map shows.
+        const int d = index.row();
+        const int h = index.column();
+        return QStringLiteral("%1 %2h: %3 ligações, %4 não atendidas")
+            .arg(ReportText::weekdayNames().at(d), ReportText::hourNames().at(h),
+                 ReportText::count(m_calls[d][h]), ReportText::count(m_unanswered[d][h]));
+    }
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole: {

@@ -22,7 +22,7 @@ QChartView *makeView(QWidget *parent, const char *name, const QString &title)
     chart->setAnimationOptions(QChart::NoAnimation);
     auto *view = named(new QChartView(chart, parent), name);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(220);
+    view->setMinimumHeight(160);
     return view;
 }
 

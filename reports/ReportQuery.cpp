@@ -1,7 +1,7 @@
 #include "reports/ReportQuery.h"
 
-#include "archive/RecordingsDb.h"
 #include "core/VorlanError.h"
+#include "database/RecordingsDb.h"
 
 #include <QSqlQuery>
 
@@ -190,25 +190,34 @@ namespace {
 
 enum class Failure { NoConnection, Lost, Refused };
 
-[[noreturn]] void fail(Failure failure, const QString &reason)
+QString failureHead(Failure failure)
 {
-    QString text;
     switch (failure) {
     case Failure::NoConnection:
-        text = QStringLiteral("Sem conexão com o banco de dados: o relatório não foi gerado.");
-        break;
+        return QStringLiteral("Sem conexão com o banco de dados: o relatório não foi gerado.");
     case Failure::Lost:
-        text = QStringLiteral("A conexão com o banco de dados caiu durante o relatório: "
+        return QStringLiteral("A conexão com o banco de dados caiu durante o relatório: "
                               "nada foi mostrado. Gere o relatório de novo.");
-        break;
     case Failure::Refused:
-        text = QStringLiteral("O banco de dados recusou o relatório.");
-        break;
+        return QStringLiteral("O banco de dados recusou o relatório.");
     }
-    throw VorlanError(text + QStringLiteral("\n") + reason.trimmed());
+    return {};
+}
+
+[[noreturn]] void fail(Failure failure, const QString &reason)
+{
+    throw VorlanError(failureHead(failure) + QStringLiteral("\n") + reason.trimmed());
 }
 
 } // namespace
+
+QString failureText(const QString &error)
+{
+    for (Failure f : { Failure::NoConnection, Failure::Lost, Failure::Refused })
+        if (error.startsWith(failureHead(f)))
+            return error;
+    return failureHead(Failure::NoConnection) + QStringLiteral("\n") + error.trimmed();
+}
 
 ReportData run(RecordingsDb &db, const ReportFilter &filter,
                const std::function<void(int, int)> &step)

@@ -34,5 +34,8 @@ QString indexStatement();
 // the connection lost during the report, or the server's refusal.
 ReportData run(RecordingsDb &db, const ReportFilter &filter,
                const std::function<void(int, int)> &step = {});
+// The message for a failure that reached the page: run()'s own, or the
+// worker's when it could not connect before the job.
+QString failureText(const QString &error);
 
 } // namespace ReportQuery

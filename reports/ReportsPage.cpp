@@ -240,8 +240,7 @@ void ReportsPage::btGerarRelatorioClick()
                 return;
             setRunning(false);
             if (!error.isEmpty() || !result.canConvert<ReportData>())
-                showFailure(error.isEmpty() ? QStringLiteral("O relatório não foi gerado.")
-                                            : error);
+                showFailure(ReportQuery::failureText(error));
             else
                 showReport(result.value<ReportData>(), m_clock.elapsed());
         });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "reports/ReportData.h"
 #include "tests/support/DbFixture.h"
 

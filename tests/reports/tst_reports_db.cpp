@@ -1,6 +1,6 @@
-#include "archive/RecordingsDb.h"
 #include "archive/SearchStatement.h"
 #include "core/VorlanError.h"
+#include "database/RecordingsDb.h"
 #include "reports/ReportDrill.h"
 #include "reports/ReportQuery.h"
 #include "reports/ReportText.h"

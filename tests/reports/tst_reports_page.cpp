@@ -1,11 +1,11 @@
-#include "archive/RecordingsDb.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
+#include "database/RecordingsDb.h"
 #include "reports/ReportDrill.h"
 #include "reports/ReportText.h"
 #include "reports/ReportsPage.h"
 #include "tests/reports/ReportFixture.h"
-#include "tests/reports/ThreadRunner.h"
+#include "tests/reports/WorkerRunner.h"
 #include "tests/support/DbFixture.h"
 
 #include <QAbstractBarSeries>
@@ -65,14 +65,20 @@ void doubleClick(QWidget *viewport, const QPoint &pos)
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
 }
 
-void aimAtFixture(RecordingsDb &db)
+ConnectionSettings fixtureSettings(int port)
 {
-    DbFixture::aim(db, kDatabase);
-    db.setTimeoutSeconds(3);
+    ConnectionSettings settings;
+    settings.host = DbFixture::kHost;
+    settings.port = port;
+    settings.user = DbFixture::kUser;
+    settings.password = DbFixture::kPassword;
+    settings.databaseName = kDatabase;
+    settings.timeoutSeconds = 3;
+    return settings;
 }
 } // namespace
 
-// The page "Relatórios" on the private server through a worker thread: its
+// The page "Relatórios" on the private server through the database worker: its
 // figures and tables, the click-throughs, the export and the failures.
 class TestReportsPage final : public QObject
 {
@@ -102,7 +108,7 @@ private:
     }
     bool generate(const ReportFilter &filter);
 
-    std::unique_ptr<ThreadRunner> m_runner;
+    std::unique_ptr<WorkerRunner> m_runner;
     std::unique_ptr<ReportsPage> m_page;
     QStringList m_messages;
 };
@@ -116,7 +122,7 @@ void TestReportsPage::initTestCase()
         for (const QString &s : createStatements())
             admin.exec(s);
         RecordingsDb db(QStringLiteral("loader"));
-        aimAtFixture(db);
+        DbFixture::aim(db, kDatabase);
         load(db);
     } catch (const VorlanError &e) {
         QFAIL(qPrintable(e.message()));
@@ -127,7 +133,7 @@ void TestReportsPage::initTestCase()
 void TestReportsPage::init()
 {
     m_messages.clear();
-    m_runner = std::make_unique<ThreadRunner>(aimAtFixture);
+    m_runner = std::make_unique<WorkerRunner>(fixtureSettings(DbFixture::port()));
     m_page = std::make_unique<ReportsPage>(m_runner->runner());
     m_page->resize(1200, 900);
     m_page->show();
@@ -224,6 +230,10 @@ void TestReportsPage::figuresAndTables()
     for (int d = 0; d < 7; ++d)
         for (int h = 0; h < 24; ++h)
             QCOMPARE(map->index(d, h).data().toString(), QString::number(want.unansweredMap[d][h]));
+    QCOMPARE(map->index(1, 10).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Seg 10h: %1 ligações, %2 não atendidas")
+                 .arg(want.callsMap[1][10])
+                 .arg(want.unansweredMap[1][10]));
     const QModelIndex empty = map->index(0, 1);
     QCOMPARE(empty.data().toString(), QStringLiteral("0"));
     QCOMPARE(empty.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
@@ -464,10 +474,7 @@ void TestReportsPage::noConnection()
     const quint16 deadPort = probe.serverPort();
     probe.close();
     cleanup();
-    m_runner = std::make_unique<ThreadRunner>([deadPort](RecordingsDb &db) {
-        DbFixture::aimAt(db, deadPort, DbFixture::kHost, kDatabase);
-        db.setTimeoutSeconds(2);
-    });
+    m_runner = std::make_unique<WorkerRunner>(fixtureSettings(deadPort));
     m_page = std::make_unique<ReportsPage>(m_runner->runner());
     QVERIFY(!generate(kTwoWeeks));
     QVERIFY2(find<QLabel>("lbRelStatus")->text().startsWith(QStringLiteral("Sem conexão")),
