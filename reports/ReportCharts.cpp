@@ -28,12 +28,16 @@ QChartView *makeView(QWidget *parent, const char *name, const QString &title)
 
 // The bar axes with their titles; the value axis counts whole calls.
 void setAxes(QChart *chart, QAbstractBarSeries *series, const QStringList &categories,
-             const QString &xTitle, qint64 highest)
+             const QString &xTitle, qint64 highest, int labelsAngle)
 {
     auto *x = new QBarCategoryAxis;
     x->append(categories);
     x->setTitleText(xTitle);
-    x->setLabelsAngle(categories.size() > 16 ? -90 : 0);
+    // Turned labels are never cut short.
+    x->setLabelsAngle(labelsAngle);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    x->setLabelsFont(small);
     auto *y = new QValueAxis;
     y->setTitleText(QStringLiteral("Ligações"));
     y->setLabelFormat(QStringLiteral("%d"));
@@ -122,7 +126,8 @@ void ReportCharts::rebuildDay(const ReportData &data)
     series->append(answered);
     series->append(unanswered);
     chart->addSeries(series);
-    setAxes(chart, series, categories, ReportText::bucketTitle(data.bucket), highest);
+    setAxes(chart, series, categories, ReportText::bucketTitle(data.bucket), highest,
+            categories.size() > 8 ? -90 : 0);
     connect(series, &QAbstractBarSeries::hovered, this, [this](bool on, int index, QBarSet *) {
         const QString tip = on ? dayTip(index) : QString();
         m_dayView->setToolTip(tip);
@@ -150,7 +155,8 @@ void ReportCharts::rebuildDuration(const ReportData &data)
     series->append(calls);
     series->setBarWidth(0.9);
     chart->addSeries(series);
-    setAxes(chart, series, ReportText::durationBucketNames(), QStringLiteral("Duração"), highest);
+    setAxes(chart, series, ReportText::durationBucketNames(), QStringLiteral("Duração"), highest,
+            -90);
     connect(series, &QAbstractBarSeries::hovered, this, [this](bool on, int index, QBarSet *) {
         const QString tip = on ? durationTip(index) : QString();
         m_durationView->setToolTip(tip);

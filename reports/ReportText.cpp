@@ -107,8 +107,10 @@ QString status(const ReportData &data, qint64 milliseconds)
         text += QStringLiteral("nenhuma ligação no período");
     else
         text += count(n) + (n == 1 ? QStringLiteral(" ligação") : QStringLiteral(" ligações"));
-    text
-        += QStringLiteral(" em %1 s").arg(brazil().toString(double(milliseconds) / 1000.0, 'f', 1));
+    // Under a second the hundredths show (a month on an indexed archive).
+    text += QStringLiteral(" em %1 s")
+                .arg(brazil().toString(double(milliseconds) / 1000.0, 'f',
+                                       milliseconds < 1000 ? 2 : 1));
     if (data.extensionsCut)
         text += QStringLiteral(" (a tabela mostra os %1 ramais com mais ligações)")
                     .arg(count(ReportData::kMaxExtensions));

@@ -148,7 +148,7 @@ void ReportsPage::buildWidgets()
     mapLayout->addWidget(m_tbRelHoraSemana);
     tables->addWidget(m_tbRelRamais);
     tables->addWidget(mapBox);
-    tables->setStretchFactor(0, 2);
+    tables->setStretchFactor(0, 4);
     tables->setStretchFactor(1, 5);
     layout->addWidget(tables, 1);
 
@@ -156,8 +156,8 @@ void ReportsPage::buildWidgets()
     auto *charts = new QSplitter(Qt::Horizontal, this);
     charts->addWidget(m_charts->dayView());
     charts->addWidget(m_charts->durationView());
-    charts->setStretchFactor(0, 3);
-    charts->setStretchFactor(1, 2);
+    charts->setStretchFactor(0, 1);
+    charts->setStretchFactor(1, 1);
     layout->addWidget(charts, 1);
 
     m_lbRelStatus = named(new QLabel(this), "lbRelStatus");

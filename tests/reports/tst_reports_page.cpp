@@ -240,7 +240,7 @@ void TestReportsPage::figuresAndTables()
 
     const QString status = find<QLabel>("lbRelStatus")->text();
     static const QRegularExpression line(
-        QStringLiteral("^Relatório de 01/03/2026 a 14/03/2026: %1 ligações em [0-9]+,[0-9] s\\.$")
+        QStringLiteral("^Relatório de 01/03/2026 a 14/03/2026: %1 ligações em [0-9]+,[0-9]+ s\\.$")
             .arg(want.totals.calls));
     QVERIFY2(line.match(status).hasMatch(), qPrintable(status));
 }
