@@ -8,7 +8,8 @@
 # - every search kind by the mariadb client (bench_archive sql).
 #   bench/report-bench.sh BUILD_DIR [CALLS]
 # RUNS the turns of each (default 3; compare the best), POOL the server's
-# InnoDB buffer pool (default 1G).
+# InnoDB buffer pool (default 1G), PASSES "without with" (the indexes) and
+# PARTS "report kinds" pick what runs.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -92,11 +93,14 @@ kinds() {
         8) v="retorno 12345" ;;
         *) v="" ;;
         esac
-        "$archive" sql "$k" "$v" "$month_from" "$month_to" >"$tmp/kind.sql" 2>/dev/null
+        # Kinds 2 and 3 take the hours 08:00 to 12:59.
+        "$archive" sql "$k" "$v" "$month_from" "$month_to" 2>/dev/null \
+            | sed "s/:pHoraIni/'08:00:00'/; s/:pHoraFin/'12:59:59'/" >"$tmp/kind.sql"
         best=""
         for _ in $(seq "$runs"); do
             s=$(date +%s.%N)
-            mariadb --no-defaults -h127.0.0.1 -P"$port" -uvorlan -pvorlan vorlan <"$tmp/kind.sql" >/dev/null
+            mariadb --no-defaults -h127.0.0.1 -P"$port" -uvorlan -pvorlan vorlan <"$tmp/kind.sql" >/dev/null \
+                || echo "kind $k failed"
             t=$(echo "$(date +%s.%N) - $s" | bc)
             if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
         done
@@ -104,7 +108,7 @@ kinds() {
     done
 }
 
-for pass in without with; do
+for pass in ${PASSES:-without with}; do
     if [ $pass = with ]; then
         s=$(date +%s.%N)
         admin <"$root/scripts/mariadb/indices-recomendados.sql"
@@ -112,7 +116,9 @@ for pass in without with; do
         admin -e "ANALYZE TABLE registro, integra" >/dev/null
     fi
     echo "===== $pass the recommended indexes ====="
-    report 2015-01-01 "$last"
-    report "$month_from" "$month_to"
-    kinds
+    case " ${PARTS:-report kinds} " in *" report "*)
+        report 2015-01-01 "$last"
+        report "$month_from" "$month_to" ;;
+    esac
+    case " ${PARTS:-report kinds} " in *" kinds "*) kinds ;; esac
 done
