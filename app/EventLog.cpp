@@ -30,7 +30,34 @@ EventLog::EventLog(QWidget *parent)
 
 void EventLog::add(const QString &message)
 {
-    appendPlainText(TimeText::now() + QStringLiteral(" - ") + message);
+    const QString line = TimeText::now() + QStringLiteral(" - ") + message;
+    if (m_held) {
+        // Bounded as the view is: what a trim would have emptied goes.
+        if (m_waiting.size() >= kTrimLines)
+            m_waiting.clear();
+        m_waiting.append(line);
+        return;
+    }
+    appendPlainText(line);
+}
+
+void EventLog::hold()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    m_heldAt = TimeText::now();
+}
+
+void EventLog::release(const QString &message)
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    appendPlainText(m_heldAt + QStringLiteral(" - ") + message);
+    for (const QString &line : std::as_const(m_waiting))
+        appendPlainText(line);
+    m_waiting.clear();
 }
 
 int EventLog::visibleLineCount() const

@@ -25,10 +25,21 @@ public:
     // and diagnostics).
     QStringList messages() const;
 
+    // From now on added lines wait, each with the time it was added, until
+    // release() puts message first, stamped with the time hold() was
+    // called: the line of a step that ends later keeps its place before
+    // the lines of the steps after it.
+    void hold();
+    void release(const QString &message);
+    bool isHeld() const { return m_held; }
+
 public Q_SLOTS:
     void add(const QString &message);
     void tLimpaMemoTimer();
 
 private:
     QTimer *m_trimTimer;
+    bool m_held = false;
+    QString m_heldAt;
+    QStringList m_waiting;
 };

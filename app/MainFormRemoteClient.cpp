@@ -5,6 +5,7 @@
 #include "app/EventLog.h"
 #include "app/TrayIntegration.h"
 #include "archive/ArchiveSection.h"
+#include "archive/SearchPage.h"
 #include "chat/ChatSection.h"
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
@@ -126,6 +127,12 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_lbResumo->setText(summary->text());
     connect(summary, &BoardSummary::changed, m_lbResumo,
             [this, summary] { m_lbResumo->setText(summary->text()); });
+    // A running search tells its seconds beside the summary, which stays.
+    auto *searchStatus = new QLabel(bar);
+    named(searchStatus, QStringLiteral("lbStatusPesquisa"));
+    searchStatus->setTextFormat(Qt::PlainText);
+    bar->addPermanentWidget(searchStatus);
+    connect(m_archive->searchPage(), &SearchPage::statusChanged, searchStatus, &QLabel::setText);
 
     m_alarms = new AlarmAnnouncer(this, new AlarmSound(this), this);
     m_alarms->setNotifier(
@@ -225,11 +232,13 @@ void TMainFormRemoteClient::runSteps(int &step)
     readDatabaseTls();
 
     step = 8;
-    QString failure;
-    if (m_archive->connectDatabase(&failure))
-        m_log->add(QStringLiteral("Conectando ao bando de dados."));
-    else
-        m_log->add(failure);
+    // The connection is made off the window's thread: the steps after it
+    // (the listeners, the polls) start at once, and their log lines wait
+    // behind its line.
+    m_log->hold();
+    m_archive->connectDatabase(m_log, [log = m_log](bool connected, const QString &failure) {
+        log->release(connected ? QStringLiteral("Conectando ao bando de dados.") : failure);
+    });
 
     step = 9;
     const QDate today = QDate::currentDate();

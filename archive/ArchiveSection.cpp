@@ -16,8 +16,7 @@ Q_LOGGING_CATEGORY(lcArchive, "vorlan.archive")
 ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent, DatabaseWorker *worker)
     : QObject(parent)
     , m_worker(worker ? worker : new DatabaseWorker(this))
-    , m_db(std::make_unique<RecordingsDb>())
-    , m_searchPage(new SearchPage(m_db.get(), parentWidget))
+    , m_searchPage(new SearchPage(m_worker, parentWidget))
 {
     // Remembered as asked for, whether or not the search then succeeds.
     if (auto *button1 = m_searchPage->findChild<QPushButton *>(QStringLiteral("Button1"))) {
@@ -26,12 +25,7 @@ ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent, DatabaseW
     }
 }
 
-ArchiveSection::~ArchiveSection()
-{
-    // The result list holds a statement on the connection that goes with us.
-    if (m_searchPage)
-        m_searchPage->model()->closeList();
-}
+ArchiveSection::~ArchiveSection() = default;
 
 QWidget *ArchiveSection::page() const
 {
@@ -41,10 +35,6 @@ SearchPage *ArchiveSection::searchPage() const
 {
     return m_searchPage;
 }
-RecordingsDb *ArchiveSection::database() const
-{
-    return m_db.get();
-}
 void ArchiveSection::setPathSource(std::function<QString()> source)
 {
     m_searchPage->setPathSource(std::move(source));
@@ -52,21 +42,16 @@ void ArchiveSection::setPathSource(std::function<QString()> source)
 void ArchiveSection::configure(const DatabaseSettings &settings)
 {
     if (settings.host)
-        m_db->setHost(*settings.host);
+        m_settings.host = *settings.host;
     if (settings.port)
-        m_db->setPort(*settings.port);
+        m_settings.port = *settings.port;
     if (settings.user)
-        m_db->setUser(*settings.user);
+        m_settings.user = *settings.user;
     if (settings.password)
-        m_db->setPassword(*settings.password);
+        m_settings.password = *settings.password;
     if (settings.name)
-        m_db->setDatabaseName(*settings.name);
-    forwardSettings();
-}
-
-void ArchiveSection::forwardSettings()
-{
-    m_worker->setSettings(m_db->settings());
+        m_settings.databaseName = *settings.name;
+    m_worker->setSettings(m_settings);
 }
 
 void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)
@@ -79,33 +64,33 @@ void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)
             on = true;
         }
     }
-    m_db->setTls(on, tlscabd);
-    forwardSettings();
+    m_settings.tls = on;
+    m_settings.caFile = tlscabd;
+    m_worker->setSettings(m_settings);
 }
 
 bool ArchiveSection::tlsEnabled() const
 {
-    return m_db->tlsEnabled();
+    return m_settings.tls;
 }
 
-bool ArchiveSection::connectDatabase(QString *logLine)
+void ArchiveSection::connectDatabase(QObject *context, ConnectDone done)
 {
-    try {
-        m_db->connect();
-        return true;
-    } catch (const VorlanError &e) {
-        qCWarning(lcArchive).noquote() << e.message();
-        if (logLine) {
-            const QString fixed = RecordingsDb::connectErrorText();
-            if (!m_db->tlsEnabled())
-                *logLine = fixed;
-            else if (e.message().startsWith(fixed))
-                *logLine = e.message();
-            else
-                *logLine = fixed + QLatin1Char(' ') + e.message();
+    const bool tls = m_settings.tls;
+    m_worker->connectStreaming(context, [tls, done = std::move(done)](const QString &error) {
+        if (error.isNull()) {
+            done(true, {});
+            return;
         }
-        return false;
-    }
+        qCWarning(lcArchive).noquote() << error;
+        const QString fixed = RecordingsDb::connectErrorText();
+        if (!tls)
+            done(false, fixed);
+        else if (error.startsWith(fixed))
+            done(false, error);
+        else
+            done(false, fixed + QLatin1Char(' ') + error);
+    });
 }
 
 void ArchiveSection::setSearchDates(const QDate &from, const QDate &to)
@@ -120,5 +105,7 @@ void ArchiveSection::restoreLastSearch()
 
 void ArchiveSection::close()
 {
-    m_db->disconnect();
+    if (m_searchPage)
+        m_searchPage->btCancelarPesquisaClick();
+    m_worker->disconnectAll();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/ConnectionSettings.h"
 #include "settings/StartupSettings.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 
 class DatabaseWorker;
 class QWidget;
-class RecordingsDb;
 class SearchPage;
 
 // The recordings archive as the main window sees it: the page "Player" with
@@ -39,9 +39,11 @@ public:
     void setTls(const QString &tlsbd, const QString &tlscabd);
     bool tlsEnabled() const;
 
-    // Step 8: true when connected (the caller logs the outcome). On failure
-    // *logLine gets the event log's line, with the reason when TLS is on.
-    bool connectDatabase(QString *logLine = nullptr);
+    // Step 8, off the window's thread: done(true, {}) when connected (the
+    // caller logs the outcome), else done(false, the event log's line, with
+    // the reason when TLS is on). Not called if context is gone.
+    using ConnectDone = std::function<void(bool connected, const QString &logLine)>;
+    void connectDatabase(QObject *context, ConnectDone done);
     // Step 9: Data and Data1.
     void setSearchDates(const QDate &from, const QDate &to);
     // After start-up: the last search's inputs come back, unsearched.
@@ -49,13 +51,12 @@ public:
     void close();
 
     SearchPage *searchPage() const;
-    RecordingsDb *database() const;
     DatabaseWorker *worker() const { return m_worker; }
+    // The connection values as configured.
+    const ConnectionSettings &connectionSettings() const { return m_settings; }
 
 private:
-    void forwardSettings();
-
     DatabaseWorker *m_worker;
-    std::unique_ptr<RecordingsDb> m_db;
+    ConnectionSettings m_settings;
     QPointer<SearchPage> m_searchPage;
 };

@@ -1,12 +1,12 @@
 #include "archive/CommentUpdate.h"
 
-#include "database/RecordingsDb.h"
 #include "core/VorlanError.h"
 #include "core/Win1252.h"
+#include "database/RecordingsDb.h"
 
 namespace CommentUpdate {
 
-void save(RecordingsDb &db, qint64 id, const QString &text)
+void check(const QString &text)
 {
     bool ok = true;
     Win1252::encode(text, &ok);
@@ -14,6 +14,11 @@ void save(RecordingsDb &db, qint64 id, const QString &text)
         throw VorlanError(QStringLiteral(
             "O comentário contém caracteres que o banco de dados não aceita (por exemplo, "
             "emojis). Remova-os e grave novamente."));
+}
+
+void save(RecordingsDb &db, qint64 id, const QString &text)
+{
+    check(text);
     db.exec(QStringLiteral("UPDATE registro SET obs=:obs WHERE id=:id"),
             { { QStringLiteral("obs"), text }, { QStringLiteral("id"), id } });
 }

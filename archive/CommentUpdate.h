@@ -9,6 +9,9 @@ class RecordingsDb;
 // exactly; a character the latin1 column cannot hold is refused.
 namespace CommentUpdate {
 
+// Throws VorlanError when the column cannot hold text.
+void check(const QString &text);
+// check(), then the statement; throws VorlanError.
 void save(RecordingsDb &db, qint64 id, const QString &text);
 
 } // namespace CommentUpdate

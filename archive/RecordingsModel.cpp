@@ -1,29 +1,17 @@
 #include "archive/RecordingsModel.h"
 
 #include "archive/ColumnLookup.h"
-#include "database/ResultStream.h"
-#include "core/ErrorReport.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
+#include "database/ResultStream.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QSqlField>
 #include <QTime>
-
-namespace {
-constexpr int ChunkRows = 256;
-// A slice on the event loop stops after this long, so the window keeps
-// answering while a large result streams in.
-constexpr int SliceMs = 8;
-} // namespace
 
 RecordingsModel::RecordingsModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
-    m_slices.setSingleShot(true);
-    m_slices.setInterval(0);
-    connect(&m_slices, &QTimer::timeout, this, &RecordingsModel::readSlice);
 }
 
 RecordingsModel::~RecordingsModel() = default;
@@ -96,35 +84,26 @@ QVariant RecordingsModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-bool RecordingsModel::canFetchMore(const QModelIndex &parent) const
+void RecordingsModel::store(CellStore &cells, const RowSlice &slice, qsizetype cell,
+                            int column) const
 {
-    return !parent.isValid() && m_open && !m_atEnd;
-}
-
-void RecordingsModel::store(int column)
-{
-    const ResultStream &in = *m_stream;
-    if (in.isNull(column)) {
-        m_cells.appendNull();
+    if (slice.isNull(cell)) {
+        cells.appendNull();
         return;
     }
     switch (m_kinds.at(column)) {
     case ResultStream::Kind::Integer:
     case ResultStream::Kind::Unsigned:
-        m_cells.appendValue(in.integer(column));
+    case ResultStream::Kind::Date:
+    case ResultStream::Kind::DateTime:
+        cells.appendValue(slice.value(cell));
         return;
     case ResultStream::Kind::Real:
-        m_cells.appendReal(in.real(column));
-        return;
-    case ResultStream::Kind::Date:
-        m_cells.appendValue(in.julianDay(column));
-        return;
-    case ResultStream::Kind::DateTime:
-        m_cells.appendValue(in.msecsSinceEpoch(column));
+        cells.appendReal(slice.real(cell));
         return;
     case ResultStream::Kind::Bytes:
     case ResultStream::Kind::Text:
-        m_cells.appendText(in.bytes(column));
+        cells.appendText(slice.bytes(cell));
         return;
     }
 }
@@ -159,96 +138,23 @@ QVariant RecordingsModel::cell(qsizetype index) const
     return v;
 }
 
-int RecordingsModel::readChunk(int rows)
-{
-    for (int n = 0; n < rows; ++n) {
-        bool more = false;
-        try {
-            more = m_stream->next();
-        } catch (...) {
-            m_atEnd = true;
-            m_stream.reset();
-            throw;
-        }
-        if (!more) {
-            m_atEnd = true;
-            // Frees the statement and lets the connection serve others.
-            m_stream.reset();
-            return n;
-        }
-        for (int c = 0; c < m_columns; ++c)
-            store(c);
-    }
-    return rows;
-}
-
-void RecordingsModel::announceNewRows()
-{
-    const int rows = int(m_cells.size() / qMax(1, m_columns)) - m_rows;
-    if (rows <= 0)
-        return;
-    // The rows are read first; rowCount() grows only between the begin and
-    // end of the insertion, as views expect.
-    beginInsertRows({}, m_rows, m_rows + rows - 1);
-    m_rows += rows;
-    endInsertRows();
-}
-
-void RecordingsModel::fetchMore(const QModelIndex &parent)
-{
-    if (parent.isValid())
-        return;
-    try {
-        readMore();
-    } catch (const std::exception &e) {
-        Q_EMIT readFailed(ErrorReport::textOf(e));
-    }
-}
-
-void RecordingsModel::readMore()
-{
-    if (!canFetchMore())
-        return;
-    try {
-        readChunk(ChunkRows);
-    } catch (...) {
-        announceNewRows(); // the rows that came before the failure stay
-        throw;
-    }
-    announceNewRows();
-}
-
-void RecordingsModel::readSlice()
-{
-    if (!canFetchMore())
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        while (!m_atEnd && clock.elapsed() < SliceMs)
-            readChunk(64);
-    } catch (const std::exception &e) {
-        announceNewRows();
-        Q_EMIT readFailed(ErrorReport::textOf(e));
-        return;
-    }
-    announceNewRows();
-    if (!m_atEnd)
-        m_slices.start();
-}
-
 bool RecordingsModel::isOpen() const
 {
     return m_open;
+}
+
+bool RecordingsModel::isComplete() const
+{
+    return m_open && m_complete;
 }
 
 void RecordingsModel::closeList()
 {
     beginResetModel();
     m_open = false;
-    m_atEnd = true;
-    m_slices.stop();
-    m_stream.reset();
+    m_complete = false;
+    m_replacing = false;
+    m_incoming.clear();
     m_record = QSqlRecord();
     m_columnOf.clear();
     clearCells();
@@ -256,36 +162,99 @@ void RecordingsModel::closeList()
     endResetModel();
 }
 
-void RecordingsModel::openList(std::unique_ptr<ResultStream> stream)
+void RecordingsModel::setColumns(const ResultHeader &header)
 {
-    beginResetModel();
-    m_slices.stop();
-    m_stream = std::move(stream);
-    m_record = m_stream->record();
+    m_record = header.record;
     m_columnOf.clear();
     m_columns = m_record.count();
-    clearCells();
-    m_cells.reset(m_columns);
     m_types.clear();
     m_kinds.clear();
     for (int c = 0; c < m_columns; ++c) {
         m_types.append(m_record.field(c).metaType());
-        m_kinds.append(m_stream->kind(c));
+        m_kinds.append(header.kinds.value(c, ResultStream::Kind::Text));
     }
+}
+
+void RecordingsModel::openList(const ResultHeader &header)
+{
+    beginResetModel();
+    setColumns(header);
+    clearCells();
+    m_cells.reset(m_columns);
+    m_incoming.clear();
+    m_replacing = false;
     m_open = true;
-    m_atEnd = false;
-    try {
-        m_rows = readChunk(ChunkRows);
-    } catch (...) {
-        m_rows = 0;
-        clearCells();
-        m_open = false;
-        endResetModel();
-        throw;
-    }
+    m_complete = false;
     endResetModel();
-    if (!m_atEnd)
-        m_slices.start();
+}
+
+void RecordingsModel::replaceList(const ResultHeader &header)
+{
+    bool sameColumns = m_open && header.record.count() == m_columns;
+    for (int c = 0; sameColumns && c < m_columns; ++c) {
+        sameColumns = header.record.fieldName(c) == m_record.fieldName(c)
+            && header.kinds.value(c) == m_kinds.at(c);
+    }
+    if (!sameColumns || m_rows == 0) {
+        openList(header);
+        return;
+    }
+    m_incoming.reset(m_columns);
+    m_replacing = true;
+    m_complete = false;
+}
+
+void RecordingsModel::appendRows(const RowSlice &slice)
+{
+    if (!m_open || slice.columns() != m_columns || slice.rows() == 0)
+        return;
+    CellStore &cells = m_replacing ? m_incoming : m_cells;
+    const qsizetype count = qsizetype(slice.rows()) * m_columns;
+    for (qsizetype i = 0; i < count; ++i)
+        store(cells, slice, i, int(i % m_columns));
+    if (m_replacing) {
+        if (m_incoming.size() / m_columns >= m_rows)
+            takeReplacement();
+        return;
+    }
+    const int rows = int(m_cells.size() / m_columns) - m_rows;
+    // rowCount() grows only between the begin and end of the insertion, as
+    // views expect.
+    beginInsertRows({}, m_rows, m_rows + rows - 1);
+    m_rows += rows;
+    endInsertRows();
+}
+
+void RecordingsModel::takeReplacement()
+{
+    m_replacing = false;
+    const int shown = m_rows;
+    const int arrived = int(m_incoming.size() / qMax(1, m_columns));
+    std::swap(m_cells, m_incoming);
+    m_incoming.clear();
+    // The rows both lists have change in place; the rest come or go.
+    if (arrived < shown) {
+        beginRemoveRows({}, arrived, shown - 1);
+        m_rows = arrived;
+        endRemoveRows();
+    } else if (arrived > shown) {
+        beginInsertRows({}, shown, arrived - 1);
+        m_rows = arrived;
+        endInsertRows();
+    }
+    const int common = qMin(shown, arrived);
+    if (common > 0)
+        Q_EMIT dataChanged(index(0, 0), index(common - 1, m_columns - 1));
+}
+
+void RecordingsModel::completeList()
+{
+    if (!m_open)
+        return;
+    if (m_replacing)
+        takeReplacement();
+    m_complete = true;
+    Q_EMIT listCompleted();
 }
 
 QSqlRecord RecordingsModel::record() const
@@ -293,19 +262,10 @@ QSqlRecord RecordingsModel::record() const
     return m_record;
 }
 
-void RecordingsModel::fetchAllRows()
+void RecordingsModel::fetchAllRows() const
 {
-    while (canFetchMore())
-        readMore();
-}
-
-void RecordingsModel::finishReading()
-{
-    try {
-        fetchAllRows();
-    } catch (const std::exception &e) {
-        Q_EMIT readFailed(ErrorReport::textOf(e));
-    }
+    if (m_open && !m_complete)
+        throw VorlanError(QStringLiteral("Pesquisa: a lista ainda está chegando."));
 }
 
 int RecordingsModel::columnOf(const QString &name) const

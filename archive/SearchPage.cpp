@@ -9,7 +9,6 @@
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingSearch.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
@@ -18,6 +17,8 @@
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
 #include "core/widgets/UpperCaseLineEdit.h"
+#include "database/DatabaseWorker.h"
+#include "database/RecordingsDb.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,35 +35,27 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQuery>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-// Statements block the user-interface thread; the cursor says so.
-class WaitCursor final
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    Q_DISABLE_COPY_MOVE(WaitCursor)
-};
-
 enum Column { IdReg, Ramal, Id, Data, Hora, Duracao, Numero, Bilhete, Path, Obs, Sentido };
 
 } // namespace
 
-SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
+SearchPage::SearchPage(DatabaseWorker *worker, QWidget *parent)
     : QWidget(parent)
-    , m_db(db)
+    , m_worker(worker)
     , m_model(new RecordingsModel(this))
     // The search's own messages are notices: choose a kind, the connection is closed.
-    , m_search(new RecordingSearch(db, m_model, [](const QString &m) {
-        ErrorReport::show(m, ErrorReport::Severity::Warning);
-    }))
+    , m_search(new RecordingSearch(
+          worker, m_model,
+          [](const QString &m) { ErrorReport::show(m, ErrorReport::Severity::Warning); }, this))
 {
     m_chooser = &ExportDialog::choose;
     m_runner = [](TPlay2Form *form) {
@@ -72,10 +65,7 @@ SearchPage::SearchPage(RecordingsDb *db, QWidget *parent)
     buildWidgets();
 }
 
-SearchPage::~SearchPage()
-{
-    delete m_search;
-}
+SearchPage::~SearchPage() = default;
 
 void SearchPage::buildWidgets()
 {
@@ -108,6 +98,8 @@ void SearchPage::buildWidgets()
     }
     m_edVariavel = named(new UpperCaseLineEdit(this), "edVariavel");
     m_button1 = named(new QPushButton(QStringLiteral("Pesquisa"), this), "Button1");
+    m_cancel = named(new QPushButton(QStringLiteral("Cancelar"), this), "btCancelarPesquisa");
+    m_cancel->setVisible(false);
     inputs->addWidget(new QLabel(QStringLiteral("Selecione o Relatório"), this), 0, 0);
     inputs->addWidget(m_cbSelcRelat, 1, 0);
     inputs->addWidget(new QLabel(QStringLiteral("Data Inicial"), this), 0, 1);
@@ -120,6 +112,7 @@ void SearchPage::buildWidgets()
     inputs->addWidget(m_hora1, 1, 4);
     inputs->addWidget(m_edVariavel, 1, 5);
     inputs->addWidget(m_button1, 1, 6);
+    inputs->addWidget(m_cancel, 1, 7);
     inputs->setColumnStretch(5, 1);
     layout->addLayout(inputs);
 
@@ -166,6 +159,15 @@ void SearchPage::buildWidgets()
     layout->addLayout(bottom);
 
     connect(m_button1, &QPushButton::clicked, this, &SearchPage::Button1Click);
+    connect(m_cancel, &QPushButton::clicked, this, &SearchPage::btCancelarPesquisaClick);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &SearchPage::btCancelarPesquisaClick);
+    m_elapsed = new QTimer(this);
+    m_elapsed->setInterval(1000);
+    connect(m_elapsed, &QTimer::timeout, this, &SearchPage::showElapsed);
+    connect(m_search, &RecordingSearch::finished, this, &SearchPage::searchFinished);
+    connect(m_search, &RecordingSearch::failed, this, &SearchPage::searchFailed);
     connect(m_button4, &QPushButton::clicked, this, &SearchPage::Button2Click);
     connect(m_button6, &QPushButton::clicked, this, &SearchPage::Button6Click);
     connect(m_button10, &QPushButton::clicked, this, &SearchPage::Button10Click);
@@ -174,10 +176,8 @@ void SearchPage::buildWidgets()
     m_grid->viewport()->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SearchPage::applyGridLayout);
     // A large list arrives in slices after the first screen: the count
-    // follows it, and a read that fails half-way is told, not hidden.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SearchPage::updateCount);
-    connect(m_model, &RecordingsModel::readFailed, this,
-            [](const QString &message) { ErrorReport::show(message); });
+    // follows it, and the first row becomes current as soon as it is there.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SearchPage::rowsArrived);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ErrorReport::guardedSlot(this, &SearchPage::showCurrentComment));
     m_marks = new CommentMarks(m_coment, this);
@@ -186,8 +186,10 @@ void SearchPage::buildWidgets()
             m_openPlayer->seek(ms);
     });
     connect(m_coment, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loadingComment)
-            m_button4->setEnabled(true);
+        if (m_loadingComment)
+            return;
+        m_commentEdited = true;
+        m_button4->setEnabled(!isSearching() && !m_saving);
     });
 }
 
@@ -295,12 +297,110 @@ void SearchPage::setCurrentRow(int row)
 
 void SearchPage::updateCount()
 {
-    if (!m_model->isOpen()) {
+    // While the list still streams in, this is the count so far; a first
+    // page has no count of its own.
+    if (!m_model->isOpen() || m_search->showsFirstPage()) {
         m_lbregistros->clear();
         return;
     }
-    // While the list still streams in, this is the count so far.
     m_lbregistros->setText(QString::number(m_model->rowCount()));
+}
+
+bool SearchPage::isSearching() const
+{
+    return m_search->isRunning();
+}
+
+bool SearchPage::isBusy() const
+{
+    return m_saving || isSearching();
+}
+
+void SearchPage::setStatus(const QString &text)
+{
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    Q_EMIT statusChanged(text);
+}
+
+void SearchPage::showElapsed()
+{
+    setStatus(QStringLiteral("Pesquisando… %1 s").arg(m_searchClock.elapsed() / 1000));
+}
+
+void SearchPage::setSearching(bool on)
+{
+    // The inputs stay editable and a row already shown can be played; what
+    // needs the whole list, or the connection, waits for it.
+    m_button1->setEnabled(!on);
+    m_cancel->setVisible(on);
+    m_button6->setEnabled(!on);
+    m_button10->setEnabled(!on);
+    m_button4->setEnabled(!on && !m_saving && m_commentEdited);
+    if (on) {
+        m_searchClock.start();
+        showElapsed();
+        m_elapsed->start();
+    } else {
+        m_elapsed->stop();
+        setStatus({});
+    }
+}
+
+void SearchPage::rowsArrived()
+{
+    updateCount();
+    if (m_followId.isValid()) {
+        followSavedRow();
+        return;
+    }
+    if (!m_grid->currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentRow(0);
+}
+
+void SearchPage::searchFinished()
+{
+    setSearching(false);
+    updateCount();
+    if (m_followId.isValid())
+        followSavedRow();
+    if (!m_grid->currentIndex().isValid())
+        setCurrentRow(0);
+    Q_EMIT searchEnded();
+}
+
+void SearchPage::searchFailed(const QString &message)
+{
+    m_followId.clear();
+    setSearching(false);
+    updateCount();
+    showCurrentComment();
+    ErrorReport::show(message);
+    Q_EMIT searchEnded();
+}
+
+void SearchPage::btCancelarPesquisaClick()
+{
+    if (!m_search->cancel())
+        return;
+    m_followId.clear();
+    setSearching(false);
+    updateCount();
+    showCurrentComment();
+    setStatus(QStringLiteral("Pesquisa cancelada."));
+    Q_EMIT searchEnded();
+}
+
+void SearchPage::openStatement(const QString &statement, const QVariantMap &values)
+{
+    ErrorReport::guarded([&] {
+        m_followId.clear();
+        m_search->open(statement, values);
+        updateCount();
+        showCurrentComment();
+        setSearching(true);
+    });
 }
 
 void SearchPage::showCurrentComment()
@@ -312,6 +412,7 @@ void SearchPage::showCurrentComment()
         text = m_model->value(row, QStringLiteral("obs")).toString();
     m_coment->setPlainText(text);
     m_loadingComment = false;
+    m_commentEdited = false;
     m_button4->setEnabled(false);
 }
 
@@ -324,8 +425,12 @@ void SearchPage::Button1Click()
                                     m_hora->text(),
                                     m_hora1->text(),
                                     m_edVariavel->text() };
+        // A search still running ends first, also when the new one stops
+        // at its inputs.
+        if (m_search->isRunning())
+            btCancelarPesquisaClick();
+        m_followId.clear();
         try {
-            WaitCursor wait;
             m_search->run(inputs);
         } catch (...) {
             updateCount();
@@ -333,8 +438,9 @@ void SearchPage::Button1Click()
             throw;
         }
         updateCount();
-        setCurrentRow(0);
         showCurrentComment();
+        if (m_search->isRunning())
+            setSearching(true);
     });
 }
 
@@ -417,6 +523,8 @@ void SearchPage::markPlayedRecording(qint64 milliseconds)
 void SearchPage::Button6Click()
 {
     ErrorReport::guarded([this] {
+        if (isSearching())
+            return;
         if (!m_model->isOpen()) {
             ErrorReport::show(QStringLiteral("Por favor selecione um arquivo."),
                               ErrorReport::Severity::Warning);
@@ -436,6 +544,8 @@ void SearchPage::Button6Click()
 void SearchPage::Button2Click()
 {
     ErrorReport::guarded([this] {
+        if (isSearching() || m_saving)
+            return;
         const QString text = m_coment->toPlainText();
         if (text.isEmpty())
             return;
@@ -455,34 +565,61 @@ void SearchPage::Button2Click()
             ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"));
             return;
         }
-        {
-            WaitCursor wait;
-            CommentUpdate::save(*m_db, id, text);
-            m_search->refresh();
-        }
-        updateCount();
-        // Keep the same recording current; a refreshed list keeps its order,
-        // so it is found at or near its old place.
-        int again = 0;
-        for (int r = 0; r <= row + 256; ++r) {
-            while (r >= m_model->rowCount() && m_model->canFetchMore())
-                m_model->readMore();
-            if (r >= m_model->rowCount())
-                break;
-            if (m_model->value(r, QStringLiteral("id")).toLongLong() == id) {
-                again = r;
-                break;
-            }
-        }
-        setCurrentRow(again);
-        showCurrentComment();
+        CommentUpdate::check(text);
+        m_saving = true;
         m_button4->setEnabled(false);
+        m_worker->runShort(
+            this,
+            [id, text](RecordingsDb &db) {
+                CommentUpdate::save(db, id, text);
+                return QVariant();
+            },
+            [this, id, row](const QVariant &, const QString &error) {
+                m_saving = false;
+                if (!error.isNull()) {
+                    m_button4->setEnabled(m_commentEdited && !isSearching());
+                    ErrorReport::show(error);
+                    return;
+                }
+                // The grid and the comment search see the new text; the same
+                // recording stays current, found at or near its old place.
+                m_followId = id;
+                m_followRow = row;
+                m_search->refresh();
+                updateCount();
+                showCurrentComment();
+                if (m_search->isRunning())
+                    setSearching(true);
+                else
+                    m_followId.clear();
+            });
     });
+}
+
+void SearchPage::followSavedRow()
+{
+    const qint64 id = m_followId.toLongLong();
+    const int last = qMin(m_model->rowCount(), m_followRow + 257);
+    for (int r = 0; r < last; ++r) {
+        if (m_model->value(r, QStringLiteral("id")).toLongLong() == id) {
+            m_followId.clear();
+            setCurrentRow(r);
+            showCurrentComment();
+            return;
+        }
+    }
+    // Not among the rows where it could be: the first row, as after a search.
+    if (m_model->rowCount() >= m_followRow + 257 || !isSearching()) {
+        m_followId.clear();
+        setCurrentRow(0);
+    }
 }
 
 void SearchPage::Button10Click()
 {
     ErrorReport::guarded([this] {
+        if (isSearching())
+            return;
         const ExportTarget target = m_chooser(this);
         const QString fileName = target.fileName;
         if (fileName.isEmpty())

@@ -81,7 +81,7 @@ grid() {
 # Client and grid take turns, RUNS times each (default 3), so that load from
 # elsewhere on the machine falls on both alike; compare the best of each.
 runs=${RUNS:-3}
-parts=${PARTS:-all kinds export repair}
+parts=${PARTS:-all kinds stall export repair}
 has() { case " $parts " in *" $1 "*) return 0 ;; esac; return 1; }
 # One search by the client, then by the grid, RUNS times.
 both() {
@@ -107,6 +107,25 @@ if has kinds; then
     both 5 4567 2015-01-01 "$last"
     echo "== Por Comentário (kind 8), '%retorno 12345%' =="
     both 8 "retorno 12345" 2015-01-01 "$last"
+fi
+if has stall; then
+    # The window's event loop while each of the ten searches runs (a 5 ms
+    # timer's longest lateness), with the first screen and the total; then
+    # the comment update with its refresh.
+    echo "== Longest event-loop stall per search kind (goal: < 50 ms) =="
+    for spec in "0||2015-01-01|$last" "1|1003|2016-01-01|2016-03-31" "2||2016-01-01|2016-01-31" \
+        "3|1003|2016-01-01|2016-03-31" "4|1003|2015-01-01|$last" "5|4567|2015-01-01|$last" \
+        "6|4567|2016-01-01|2016-12-31" "7||2015-01-01|$last" "8|retorno 12345|2015-01-01|$last" \
+        "9||2015-01-01|$last"; do
+        IFS='|' read -r kind value from to <<EOF2
+$spec
+EOF2
+        echo "-- kind $kind"
+        "$bench" search "$port" "$kind" "$value" "$from" "$to" 2>&1 \
+            | grep -E '^(rows|first_rows|total|longest_loop_stall|peak_rss|failed)'
+    done
+    echo "-- comment update and refresh"
+    "$bench" comment "$port" 2>&1 | grep -v QStandardPaths
 fi
 if has export; then
     # 100 recordings a day for each extension: 1,000 days give 100,000 rows.

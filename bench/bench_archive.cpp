@@ -5,13 +5,15 @@
 //   bench_archive sql KIND VALUE FROM TO           the statement with literals
 //   bench_archive export PORT VALUE FROM TO FILE   export of one extension
 //   bench_archive repair DIR MEGABYTES             repair of a large file
+//   bench_archive comment PORT                     comment update and refresh
+#include "archive/CommentUpdate.h"
 #include "archive/RecordingSearch.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
 #include "core/Escreve.h"
+#include "database/DatabaseWorker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -79,15 +82,54 @@ void reportBoth(const char *name, const Clocks &clocks, const char *note)
     std::fflush(stdout);
 }
 
-void connectDb(RecordingsDb &db, const QString &port)
+void aimWorker(DatabaseWorker &worker, const QString &port)
 {
-    db.setHost(QStringLiteral("127.0.0.1"));
-    db.setPort(port.toInt());
-    db.setUser(QStringLiteral("vorlan"));
-    db.setPassword(QStringLiteral("vorlan"));
-    db.setDatabaseName(QStringLiteral("vorlan"));
-    db.setTimeoutSeconds(600);
-    db.connect();
+    ConnectionSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port.toInt();
+    s.user = QStringLiteral("vorlan");
+    s.password = QStringLiteral("vorlan");
+    s.databaseName = QStringLiteral("vorlan");
+    s.timeoutSeconds = 600;
+    worker.setSettings(s);
+}
+
+// The longest wait of this thread's event loop: a 5 ms timer that notes
+// how late each tick comes, so a blocked loop and a starved one both count.
+class LoopStall
+{
+public:
+    LoopStall()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestNs = qMax(m_longestNs, now - m_last - 5000000);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longestNs = 0;
+        m_timer.start();
+    }
+    double longestMs() const { return m_longestNs / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longestNs = 0;
+};
+
+// Runs the event loop until done() holds.
+template<typename Done> void spinUntil(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
 SearchInputs inputs(const QStringList &args, int first)
@@ -125,29 +167,39 @@ void paint(QTableView &view)
 
 int search(const QStringList &args)
 {
-    RecordingsDb db;
-    connectDb(db, args.value(2));
+    DatabaseWorker worker;
+    aimWorker(worker, args.value(2));
     RecordingsModel model;
-    RecordingSearch search(&db, &model, [](const QString &) {});
+    RecordingSearch search(&worker, &model, [](const QString &) {});
+    QString failure;
+    QObject::connect(&search, &RecordingSearch::failed, [&](const QString &m) { failure = m; });
     QTableView view;
     view.resize(800, 600);
     view.verticalHeader()->setDefaultSectionSize(20);
     view.setModel(&model);
     view.show();
     paint(view);
+    // Connected first, as at start-up, so that the figures are the search's.
+    bool connected = false;
+    worker.connectStreaming(&model, [&](const QString &) { connected = true; });
+    spinUntil([&] { return connected; });
 
+    LoopStall stall;
+    stall.start();
     QElapsedTimer clock;
     clock.start();
     search.run(inputs(args, 3));
+    // The rows come through the event loop as the window gets them.
+    spinUntil([&] { return model.rowCount() > 0 || !search.isRunning(); });
     paint(view);
     const double firstRows = clock.nsecsElapsed() / 1e6;
-    model.fetchAllRows();
-    // The list arrives here in one go, not in slices between events as in
-    // the window: the view's layout of the new rows is part of the whole
-    // list, not of the first scroll.
+    spinUntil([&] { return !search.isRunning(); });
     paint(view);
     const double total = clock.nsecsElapsed() / 1e6;
+    const double longestStall = stall.longestMs();
     const int rows = model.rowCount();
+    if (!failure.isEmpty())
+        std::printf("failed: %s\n", qPrintable(failure));
 
     clock.restart();
     view.scrollToBottom();
@@ -169,6 +221,7 @@ int search(const QStringList &args)
     std::printf("rows=%d\n", rows);
     report("first_rows", firstRows, "ms");
     report("total", total, "ms");
+    report("longest_loop_stall", longestStall, "ms");
     report("last_screen", lastScreen, "ms");
     report("back_to_top", backToTop, "ms");
     report("last_100_rows_read", last100, "ms");
@@ -182,17 +235,17 @@ int search(const QStringList &args)
 // lines built without being written.
 int exportRows(const QStringList &args)
 {
-    RecordingsDb db;
-    connectDb(db, args.value(2));
+    DatabaseWorker worker;
+    aimWorker(worker, args.value(2));
     RecordingsModel model;
-    RecordingSearch search(&db, &model, [](const QString &) {});
+    RecordingSearch search(&worker, &model, [](const QString &) {});
     // args: PORT VALUE FROM TO FILE, read as a kind-1 search.
     SearchInputs in = inputs(args, 2);
     in.kind = SearchStatement::PorDataRamal;
     const QString fileName = args.value(6);
     Clocks clocks;
     search.run(in);
-    model.fetchAllRows();
+    spinUntil([&] { return !search.isRunning(); });
     const double searchMs = clocks.wallMs();
     const int rows = model.rowCount();
     QFile::remove(fileName);
@@ -262,6 +315,46 @@ int exportRows(const QStringList &args)
     return 0;
 }
 
+// "Grava Comentários" as the page runs it: the update on the short-statement
+// connection, then the refresh of the list (kind 1, one extension over a
+// quarter), with the event loop's longest stall over both.
+int comment(const QStringList &args)
+{
+    DatabaseWorker worker;
+    aimWorker(worker, args.value(2));
+    RecordingsModel model;
+    RecordingSearch search(&worker, &model, [](const QString &) {});
+    SearchInputs in;
+    in.kind = SearchStatement::PorDataRamal;
+    in.value = QStringLiteral("1003");
+    in.from = QDate(2016, 1, 1);
+    in.to = QDate(2016, 3, 31);
+    search.run(in);
+    spinUntil([&] { return !search.isRunning(); });
+    const qint64 id = model.value(0, QStringLiteral("id")).toLongLong();
+    LoopStall stall;
+    stall.start();
+    Clocks clocks;
+    QString error = QStringLiteral("?");
+    worker.runShort(
+        &model,
+        [id](RecordingsDb &db) {
+            CommentUpdate::save(db, id, QStringLiteral("Cliente pediu retorno (bench)"));
+            return QVariant();
+        },
+        [&](const QVariant &, const QString &e) { error = e; });
+    spinUntil([&] { return error != QStringLiteral("?"); });
+    const double updateMs = clocks.wallMs();
+    search.refresh();
+    spinUntil([&] { return !search.isRunning(); });
+    std::printf("rows=%d%s\n", model.rowCount(),
+                error.isNull() ? "" : qPrintable(QStringLiteral(" failed: ") + error));
+    report("update", updateMs, "ms");
+    report("update_and_refresh", clocks.wallMs(), "ms");
+    report("longest_loop_stall", stall.longestMs(), "ms");
+    return 0;
+}
+
 int repair(const QStringList &args)
 {
     const QString path = args.value(2) + QStringLiteral("/large.wav");
@@ -301,6 +394,8 @@ int main(int argc, char **argv)
             return exportRows(args);
         if (mode == QLatin1String("repair") && args.size() >= 4)
             return repair(args);
+        if (mode == QLatin1String("comment") && args.size() >= 3)
+            return comment(args);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

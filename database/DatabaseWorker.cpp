@@ -59,16 +59,21 @@ DatabaseWorker::~DatabaseWorker()
         if (const auto control = s.lock())
             cancel(control);
     }
-    // The connections end on their own threads, after the jobs before them.
-    for (DatabaseLane *lane : { m_streamLane, m_shortLane })
-        post(lane, [lane] { lane->close(); });
+    // The connections end on their own threads, after the jobs before them;
+    // each thread then quits from inside, so that no posted job is skipped.
+    for (DatabaseLane *lane : { m_streamLane, m_shortLane }) {
+        post(lane, [lane] {
+            lane->close();
+            QThread::currentThread()->quit();
+        });
+    }
+    post(m_killLane, [] { QThread::currentThread()->quit(); });
     // Bounded: a connect or a statement gives up within its timeouts, and a
     // running statement has just been killed.
     const QDeadlineTimer deadline((m_settings.timeoutSeconds * 7 + 5) * 1000);
     QThread *threads[] = { m_streamThread, m_shortThread, m_killThread };
     QObject *lanes[] = { m_streamLane, m_shortLane, m_killLane };
     for (int i = 0; i < 3; ++i) {
-        threads[i]->quit();
         if (threads[i]->wait(deadline)) {
             delete lanes[i];
         } else {
@@ -247,6 +252,8 @@ void DatabaseWorker::cancel(const std::shared_ptr<StatementControl> &control)
 
 void DatabaseWorker::disconnectAll()
 {
+    // Kind 0's notice reads this at once, before the lane has run the close.
+    m_streamConnected->storeRelease(0);
     for (DatabaseLane *lane : { m_streamLane, m_shortLane })
         post(lane, [lane] { lane->close(); });
 }

@@ -107,6 +107,7 @@ private Q_SLOTS:
                  QStringLiteral("127.0.0.1"));
         QCOMPARE(w.settingsPage()->editor(QStringLiteral("edSenhaBD"))->text(),
                  QStringLiteral("p"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.eventLog()->isHeld(), 30000);
         QCOMPARE(
             w.eventLog()->messages().mid(1),
             (QStringList { QStringLiteral("Inicializando sistema de comunicação."),

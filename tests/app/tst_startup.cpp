@@ -2,6 +2,7 @@
 #include "app/MainFormRemoteClient.h"
 #include "core/ErrorReport.h"
 #include "core/widgets/Confirmation.h"
+#include "listen/AudioReceiver.h"
 #include "listen/ListeningSection.h"
 #include "monitor/TDM.h"
 #include "settings/SettingsPage.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -172,6 +174,8 @@ private Q_SLOTS:
         w.listening()->setAudioPorts(freePort(), freePort());
         QCOMPARE(w.FormCreate(), endStep);
         QCOMPARE(m_errors, error.isEmpty() ? QStringList() : QStringList { error });
+        // The database's line comes when the attempt ends, before the rest.
+        QTRY_VERIFY_WITH_TIMEOUT(!w.eventLog()->isHeld(), 30000);
         const QStringList log = w.eventLog()->messages();
         QCOMPARE(log.value(0),
                  QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações."));
@@ -196,10 +200,58 @@ private Q_SLOTS:
         w.listening()->setAudioPorts(squatter.localPort(), freePort());
         QCOMPARE(w.FormCreate(), 16);
         QVERIFY(m_errors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.eventLog()->isHeld(), 30000);
         const QStringList log = w.eventLog()->messages();
         QCOMPARE(log.mid(log.size() - 2),
                  (QStringList { QStringLiteral("Inicializando sistema de comunicação."),
                                 QStringLiteral("Erro ao inicializar sistemas de comunicação.") }));
+    }
+
+    // A database server that takes the connection and never answers: the
+    // attempt waits for its timeout off the window's thread. The polls and
+    // the listeners start at once; their log lines wait behind the
+    // database's line, so the log reads as the design's sequence.
+    void silentDatabaseHoldsNothingBack()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        QUdpSocket recorder; // both servers' status port
+        QVERIFY(recorder.bind(QHostAddress::LocalHost, 0));
+        DemoStore()
+            .set(QStringLiteral("PortaBD"), QString::number(silent.serverPort()))
+            .set(QStringLiteral("PortaStatus"), QString::number(recorder.localPort()))
+            .set(QStringLiteral("PortaStatus2"), QString::number(recorder.localPort()))
+            .write();
+        TDM dm;
+        TMainFormRemoteClient w(&dm);
+        w.listening()->setAudioPorts(freePort(), freePort());
+        QCOMPARE(w.FormCreate(), 16);
+        QVERIFY(m_errors.isEmpty());
+        // The attempt is still on: the server has not said a word.
+        QVERIFY(w.eventLog()->isHeld());
+        QVERIFY(w.eventLog()->messages().isEmpty());
+        QVERIFY(w.listening()->audioReceiver()->isActive(1));
+        // The status poll goes out meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.hasPendingDatagrams() || !w.eventLog()->isHeld(), 20000);
+        QVERIFY(recorder.hasPendingDatagrams());
+        QVERIFY(w.eventLog()->isHeld());
+        QByteArray request(int(recorder.pendingDatagramSize()), '\0');
+        recorder.readDatagram(request.data(), request.size());
+        QCOMPARE(request, QByteArray("STATUS"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.eventLog()->isHeld(), 60000);
+        QCOMPARE(
+            w.eventLog()->messages(),
+            (QStringList {
+                QStringLiteral("Erro ao conectar ao banco de dados, verifique as configurações."),
+                QStringLiteral("Inicializando sistema de comunicação."),
+                QStringLiteral("Sistemas de comunicação inicializados com sucesso.") }));
+        // Each line keeps the time it happened at: the database's line the
+        // time its attempt began, so the times still rise down the log.
+        const QStringList lines = w.eventLog()->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).left(8) <= lines.at(1).left(8),
+                 qPrintable(lines.join(QLatin1Char('|'))));
     }
 
     void closeAsksFirst()

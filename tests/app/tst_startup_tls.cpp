@@ -92,6 +92,7 @@ private Q_SLOTS:
         QCOMPARE(w.FormCreate(), 16);
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 
+        QTRY_VERIFY_WITH_TIMEOUT(!w.eventLog()->isHeld(), 30000);
         const QString line = w.eventLog()->messages().value(0);
         if (logLine.endsWith(QLatin1Char('*'))) {
             QVERIFY2(line.startsWith(logLine.chopped(1)), qPrintable(line));

@@ -1,10 +1,10 @@
 #include "archive/CellStore.h"
 #include "archive/ColumnLookup.h"
 #include "archive/RecordingLocation.h"
-#include "database/ResultStream.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
 #include "core/VorlanError.h"
+#include "database/ResultStream.h"
 
 #include <QBuffer>
 #include <QFile>

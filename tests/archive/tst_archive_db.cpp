@@ -1,15 +1,18 @@
 #include "archive/ColumnLookup.h"
 #include "archive/CommentUpdate.h"
 #include "archive/RecordingSearch.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "core/VorlanError.h"
 #include "core/Win1252.h"
+#include "database/DatabaseWorker.h"
+#include "database/RecordingsDb.h"
+#include "database/ResultFeed.h"
 #include "tests/support/DbFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlError>
@@ -30,11 +33,61 @@ bool serverScript(const QStringList &args)
 
 QList<int> ids(RecordingsModel &model)
 {
-    model.fetchAllRows();
     QList<int> out;
     for (int row = 0; row < model.rowCount(); ++row)
         out << model.value(row, QStringLiteral("id")).toInt();
     return out;
+}
+
+ConnectionSettings settingsFor(const QString &database)
+{
+    ConnectionSettings s;
+    s.host = DbFixture::kHost;
+    s.port = DbFixture::port();
+    s.user = DbFixture::kUser;
+    s.password = DbFixture::kPassword;
+    s.databaseName = database;
+    s.timeoutSeconds = 2;
+    return s;
+}
+
+// A search as the page runs it: on a worker of its own, into a model, with
+// its notices and failures kept.
+struct SearchRig
+{
+    explicit SearchRig(const QString &database)
+        : search(&worker, &model, [this](const QString &m) { messages << m; })
+    {
+        worker.setSettings(settingsFor(database));
+        QObject::connect(&search, &RecordingSearch::failed,
+                         [this](const QString &m) { failures << m; });
+    }
+    // Runs the search and waits for its end; false when it did not end.
+    bool run(const SearchInputs &inputs)
+    {
+        search.run(inputs);
+        return waitForEnd();
+    }
+    bool waitForEnd()
+    {
+        return QTest::qWaitFor([this] { return !search.isRunning(); }, 60000);
+    }
+
+    DatabaseWorker worker;
+    RecordingsModel model;
+    QStringList messages;
+    QStringList failures;
+    RecordingSearch search;
+};
+
+// A statement streamed straight into a model, as a search does.
+void feedModel(DatabaseWorker &worker, RecordingsModel &model, const QString &statement,
+               QObject *owner)
+{
+    ResultFeed *feed = worker.stream(statement, {}, owner);
+    QObject::connect(feed, &ResultFeed::started, &model, &RecordingsModel::openList);
+    QObject::connect(feed, &ResultFeed::rowsArrived, &model, &RecordingsModel::appendRows);
+    QObject::connect(feed, &ResultFeed::finished, &model, &RecordingsModel::completeList);
 }
 
 const QDate d13(2012, 5, 13);
@@ -56,6 +109,9 @@ private Q_SLOTS:
     void modelKeepsValuesAcrossChunks();
     void statementWhileListStreams();
     void listStreamsOnTheEventLoop();
+    void fullListReplacesFirstPageInPlace_data();
+    void fullListReplacesFirstPageInPlace();
+    void firstPageOfKindsZeroAndSeven();
     void comments_data();
     void comments();
     void commentThatLatin1CannotHold();
@@ -168,17 +224,22 @@ void TestArchiveDb::searches()
     QFETCH(QList<int>, expected);
 
     auto db = connectTo(database);
-    RecordingsModel model;
-    QStringList messages;
-    RecordingSearch search(db.get(), &model, [&](const QString &m) { messages << m; });
-    db->connect();
-    search.run({ kind, from, to, hora, hora1, value });
-    QVERIFY(model.isOpen());
+    SearchRig rig(database);
+    RecordingsModel &model = rig.model;
+    RecordingSearch &search = rig.search;
+    // Connected first, so kind 0 has no notice to give.
+    QString connectError = QStringLiteral("?");
+    rig.worker.connectStreaming(&model, [&](const QString &e) { connectError = e; });
+    QTRY_VERIFY_WITH_TIMEOUT(connectError != QStringLiteral("?"), 20000);
+    QCOMPARE(connectError, QString());
+    QVERIFY(rig.run({ kind, from, to, hora, hora1, value }));
+    QVERIFY(model.isComplete());
     QList<int> got = ids(model);
     if (!ordered)
         std::sort(got.begin(), got.end());
     QCOMPARE(got, expected);
-    QVERIFY(messages.isEmpty());
+    QVERIFY(rig.messages.isEmpty());
+    QVERIFY(rig.failures.isEmpty());
 
     // The rows read off the wire are the ones Qt's own driver gives for the
     // same statement: names, types and every shown text.
@@ -201,33 +262,30 @@ void TestArchiveDb::searches()
 
 void TestArchiveDb::kindNineWithoutBusyFails()
 {
-    auto db = connectTo(QStringLiteral("vorlan_none"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    try {
-        search.run({ 9, d13, d16, {}, {}, {} });
-        QFAIL("kind 9 without busy must fail");
-    } catch (const VorlanError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("busy")), qPrintable(e.message()));
-    }
-    QVERIFY(!model.isOpen());
-    QCOMPARE(model.rowCount(), 0);
+    SearchRig rig(QStringLiteral("vorlan_none"));
+    QVERIFY(rig.run({ 9, d13, d16, {}, {}, {} }));
+    QCOMPARE(rig.failures.size(), 1);
+    QVERIFY2(rig.failures.first().contains(QStringLiteral("busy")),
+             qPrintable(rig.failures.first()));
+    QVERIFY(!rig.model.isOpen());
+    QCOMPARE(rig.model.rowCount(), 0);
 }
 
 void TestArchiveDb::inputErrors()
 {
-    auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    QStringList messages;
-    RecordingSearch search(db.get(), &model, [&](const QString &m) { messages << m; });
+    SearchRig rig(QStringLiteral("vorlan"));
+    RecordingsModel &model = rig.model;
+    RecordingSearch &search = rig.search;
+    QStringList &messages = rig.messages;
 
     // Not connected yet: kind 0 says so and goes on to connect.
-    search.run({ 0, d13, d16, {}, {}, {} });
+    QVERIFY(rig.run({ 0, d13, d16, {}, {}, {} }));
     QCOMPARE(messages, QStringList { QStringLiteral("Esta Desconectado") });
     QCOMPARE(model.rowCount(), 8);
 
     messages.clear();
     search.run({ -1, d13, d16, {}, {}, {} });
+    QVERIFY(!search.isRunning());
     QCOMPARE(messages, QStringList { QStringLiteral("Selecione um tipo de Relatório.") });
     QCOMPARE(model.rowCount(), 8); // the grid keeps what it shows
 
@@ -240,16 +298,16 @@ void TestArchiveDb::inputErrors()
         QCOMPARE(model.rowCount(), 0);
     }
     // Other kinds ignore the empty time boxes.
-    search.run({ 1, d13, d16, QStringLiteral(":"), QStringLiteral(":"), QStringLiteral("2001") });
+    QVERIFY(
+        rig.run({ 1, d13, d16, QStringLiteral(":"), QStringLiteral(":"), QStringLiteral("2001") }));
     QCOMPARE(model.rowCount(), 2);
 }
 
 void TestArchiveDb::columnsAndCharset()
 {
-    auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    search.run({ 7, {}, {}, {}, {}, {} });
+    SearchRig rig(QStringLiteral("vorlan"));
+    RecordingsModel &model = rig.model;
+    QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
     const QSqlRecord rec = model.record();
     QCOMPARE(rec.count(), 11);
     const QStringList names { QStringLiteral("id_reg"), QStringLiteral("Ramal"),
@@ -280,23 +338,24 @@ void TestArchiveDb::modelKeepsValuesAcrossChunks()
 {
     // Several chunks of rows of every column type the grid gets, read back
     // exactly after the rows are fetched in stages.
-    auto db = connectTo(QStringLiteral("vorlan"));
+    DatabaseWorker worker;
+    worker.setSettings(settingsFor(QStringLiteral("vorlan")));
     RecordingsModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.openList(db->stream(QStringLiteral(
-        "SELECT seq, -seq 'neg', CAST(seq AS DOUBLE) / 4 'q', "
-        "DATE('2020-01-01') + INTERVAL seq DAY 'd', SEC_TO_TIME(seq * 61) 'h', "
-        "IF(seq % 3 = 0, NULL, CONCAT('Não ', seq)) 'txt', IF(seq % 5 = 0, '', NULL) 'e', "
-        "IF(seq % 250 = 0, REPEAT('ção', 400 + seq), 'curto') 'longo' "
-        "FROM seq_1_to_700")));
-    const int firstChunk = model.rowCount();
-    QVERIFY(firstChunk > 0);
-    QVERIFY(firstChunk < 700);
-    while (model.canFetchMore())
-        model.fetchMore();
+    feedModel(
+        worker, model,
+        QStringLiteral(
+            "SELECT seq, -seq 'neg', CAST(seq AS DOUBLE) / 4 'q', "
+            "DATE('2020-01-01') + INTERVAL seq DAY 'd', SEC_TO_TIME(seq * 61) 'h', "
+            "IF(seq % 3 = 0, NULL, CONCAT('Não ', seq)) 'txt', IF(seq % 5 = 0, '', NULL) 'e', "
+            "IF(seq % 250 = 0, REPEAT('ção', 400 + seq), 'curto') 'longo' "
+            "FROM seq_1_to_700"),
+        &model);
+    QTRY_VERIFY_WITH_TIMEOUT(model.isComplete(), 30000);
     QCOMPARE(model.rowCount(), 700);
-    // Every row after the first chunk was announced to the views, in order.
-    int next = firstChunk;
+    // The rows came in several slices, each announced to the views in order.
+    QVERIFY(inserted.count() > 1);
+    int next = 0;
     for (const QList<QVariant> &args : std::as_const(inserted)) {
         QCOMPARE(args.at(1).toInt(), next);
         next = args.at(2).toInt() + 1;
@@ -330,17 +389,26 @@ void TestArchiveDb::modelKeepsValuesAcrossChunks()
 void TestArchiveDb::statementWhileListStreams()
 {
     // A comment saved while a large list is still coming in must neither
-    // fail ("commands out of sync") nor cut the list short.
+    // fail nor cut the list short: it runs on the short-statement connection.
     auto db = connectTo(QStringLiteral("vorlan"));
+    DatabaseWorker worker;
+    worker.setSettings(settingsFor(QStringLiteral("vorlan")));
     RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    db->connect();
-    model.openList(db->stream(QStringLiteral("SELECT seq FROM seq_1_to_20000")));
-    QVERIFY(model.rowCount() < 20000);
-    CommentUpdate::save(*db, 12, QStringLiteral("durante a lista"));
-    QCOMPARE(model.rowCount(), 20000);
-    QVERIFY(!model.canFetchMore());
-    QCOMPARE(model.value(19999, QStringLiteral("seq")).toInt(), 20000);
+    feedModel(worker, model, QStringLiteral("SELECT seq FROM seq_1_to_200000"), &model);
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, 30000);
+    QString saved = QStringLiteral("?");
+    worker.runShort(
+        &model,
+        [](RecordingsDb &db) {
+            CommentUpdate::save(db, 12, QStringLiteral("durante a lista"));
+            return QVariant();
+        },
+        [&saved](const QVariant &, const QString &error) { saved = error; });
+    QTRY_VERIFY_WITH_TIMEOUT(saved != QStringLiteral("?"), 30000);
+    QCOMPARE(saved, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(model.isComplete(), 60000);
+    QCOMPARE(model.rowCount(), 200000);
+    QCOMPARE(model.value(199999, QStringLiteral("seq")).toInt(), 200000);
     QSqlQuery q = db->exec(QStringLiteral("SELECT obs FROM registro WHERE id=12"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("durante a lista"));
@@ -350,17 +418,87 @@ void TestArchiveDb::listStreamsOnTheEventLoop()
 {
     // After the first screen the rest arrives by itself, in order, with
     // the views told of every row.
-    auto db = connectTo(QStringLiteral("vorlan"));
-    db->connect();
+    DatabaseWorker worker;
+    worker.setSettings(settingsFor(QStringLiteral("vorlan")));
     RecordingsModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    model.openList(db->stream(QStringLiteral("SELECT seq FROM seq_1_to_30000")));
-    QTRY_VERIFY_WITH_TIMEOUT(!model.canFetchMore(), 20000);
+    feedModel(worker, model, QStringLiteral("SELECT seq FROM seq_1_to_30000"), &model);
+    QTRY_VERIFY_WITH_TIMEOUT(model.isComplete(), 30000);
     QCOMPARE(model.rowCount(), 30000);
     QVERIFY(inserted.count() >= 1);
     QCOMPARE(inserted.last().at(2).toInt(), 29999);
     for (int row : { 0, 255, 256, 12345, 29999 })
         QCOMPARE(model.value(row, QStringLiteral("seq")).toInt(), row + 1);
+}
+
+void TestArchiveDb::fullListReplacesFirstPageInPlace_data()
+{
+    QTest::addColumn<int>("fullRows");
+    QTest::newRow("longer list") << 3000;
+    QTest::newRow("as long as the page") << 40;
+    QTest::newRow("shorter than the page") << 25;
+}
+
+void TestArchiveDb::fullListReplacesFirstPageInPlace()
+{
+    // The first page of a search is shown while the full list is sorted on
+    // the server; the full list then takes its place without a reset, so
+    // that the view keeps its current row and scroll position.
+    QFETCH(int, fullRows);
+    DatabaseWorker worker;
+    worker.setSettings(settingsFor(QStringLiteral("vorlan")));
+    RecordingsModel model;
+    QObject owner;
+    ResultFeed *page = worker.stream(
+        QStringLiteral("SELECT seq, CONCAT('p', seq) 't' FROM seq_1_to_40"), {}, &owner);
+    connect(page, &ResultFeed::started, &model, &RecordingsModel::openList);
+    connect(page, &ResultFeed::rowsArrived, &model, &RecordingsModel::appendRows);
+    QSignalSpy pageEnded(page, &ResultFeed::finished);
+    QTRY_VERIFY_WITH_TIMEOUT(!pageEnded.isEmpty(), 30000);
+    QCOMPARE(model.rowCount(), 40);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(17, 0), QItemSelectionModel::SelectCurrent);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    ResultFeed *full = worker.stream(
+        QStringLiteral("SELECT seq, CONCAT('f', seq) 't' FROM seq_1_to_%1").arg(fullRows), {},
+        &owner);
+    connect(full, &ResultFeed::started, &model, &RecordingsModel::replaceList);
+    connect(full, &ResultFeed::rowsArrived, &model, &RecordingsModel::appendRows);
+    connect(full, &ResultFeed::finished, &model, &RecordingsModel::completeList);
+    QTRY_VERIFY_WITH_TIMEOUT(model.isComplete(), 30000);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(model.rowCount(), fullRows);
+    QCOMPARE(selection.currentIndex().row(), 17);
+    for (int row : { 0, 17, fullRows - 1 })
+        QCOMPARE(model.value(row, QStringLiteral("t")).toString(),
+                 QStringLiteral("f%1").arg(row + 1));
+}
+
+void TestArchiveDb::firstPageOfKindsZeroAndSeven()
+{
+    // Kinds 0 and 7 make the server sort every row before sending the
+    // first: a first page of the same order comes meanwhile on the short
+    // connection, and the full list then stands in the grid, in order.
+    for (int kind : { 0, 7 }) {
+        SearchRig rig(QStringLiteral("vorlan"));
+        rig.search.run({ kind, d13, d16, {}, {}, {} });
+        QVERIFY(rig.search.showsFirstPage());
+        QVERIFY(rig.waitForEnd());
+        QVERIFY(!rig.search.showsFirstPage());
+        QVERIFY(rig.failures.isEmpty());
+        QVERIFY(rig.model.isComplete());
+        QCOMPARE(ids(rig.model),
+                 kind == 0 ? (QList<int> { 1, 2, 3, 4, 6, 8, 9, 10 })
+                           : (QList<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 }));
+    }
+    // The other kinds have none.
+    SearchRig rig(QStringLiteral("vorlan"));
+    rig.search.run({ 4, d13, d16, {}, {}, QStringLiteral("2002") });
+    QVERIFY(!rig.search.showsFirstPage());
+    QVERIFY(rig.waitForEnd());
 }
 
 void TestArchiveDb::comments_data()
@@ -416,9 +554,8 @@ void TestArchiveDb::commentThatLatin1CannotHold()
 
 void TestArchiveDb::exportLines()
 {
-    auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
+    SearchRig rig(QStringLiteral("vorlan"));
+    RecordingsModel &model = rig.model;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lista.txt"));
 
@@ -426,11 +563,11 @@ void TestArchiveDb::exportLines()
     QVERIFY_THROWS_EXCEPTION(VorlanError, ResultExport::exportAll(model, file));
     QVERIFY(!QFile::exists(file));
 
-    search.run({ 4, {}, {}, {}, {}, QStringLiteral("NADA") });
+    QVERIFY(rig.run({ 4, {}, {}, {}, {}, QStringLiteral("NADA") }));
     QCOMPARE(ResultExport::exportAll(model, file), -1);
     QVERIFY(!QFile::exists(file));
 
-    search.run({ 0, d13, d16, {}, {}, {} });
+    QVERIFY(rig.run({ 0, d13, d16, {}, {}, {} }));
     QCOMPARE(ResultExport::exportAll(model, file), 7);
     QCOMPARE(ResultExport::exportAll(model, file), 7);
     QFile f(file);
@@ -455,9 +592,9 @@ void TestArchiveDb::exportHostileComment()
     QVERIFY(q.next());
     const QString original = q.value(0).toString();
     CommentUpdate::save(*db, 3, QStringLiteral("a;b\r\nção"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    search.run({ 8, {}, {}, {}, {}, QStringLiteral("A;B") });
+    SearchRig rig(QStringLiteral("vorlan"));
+    RecordingsModel &model = rig.model;
+    QVERIFY(rig.run({ 8, {}, {}, {}, {}, QStringLiteral("A;B") }));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("x.txt"));
     ResultExport::exportAll(model, file);
@@ -485,44 +622,41 @@ void TestArchiveDb::silentServerIsBounded()
 void TestArchiveDb::serverDownThenUp()
 {
     auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
+    SearchRig rig(QStringLiteral("vorlan"));
     QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     QVERIFY_THROWS_EXCEPTION(VorlanError, db->connect());
     QVERIFY(!db->isConnected());
-    QVERIFY_THROWS_EXCEPTION(VorlanError, search.run({ 7, {}, {}, {}, {}, {} }));
-    QVERIFY(!model.isOpen());
+    QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
+    QCOMPARE(rig.failures.size(), 1);
+    QVERIFY(!rig.model.isOpen());
     QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
-    search.run({ 7, {}, {}, {}, {}, {} });
-    QCOMPARE(model.rowCount(), 11);
+    QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
+    QCOMPARE(rig.model.rowCount(), 11);
+    QCOMPARE(rig.failures.size(), 1);
 }
 
 void TestArchiveDb::serverRestartWhileConnected()
 {
-    auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    search.run({ 4, {}, {}, {}, {}, QStringLiteral("2002") });
-    QCOMPARE(model.rowCount(), 2);
+    SearchRig rig(QStringLiteral("vorlan"));
+    QVERIFY(rig.run({ 4, {}, {}, {}, {}, QStringLiteral("2002") }));
+    QCOMPARE(rig.model.rowCount(), 2);
+    QVERIFY(rig.worker.isStreamingConnected());
     QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
-    QVERIFY(db->isConnected()); // the driver does not notice by itself
-    search.refresh();
-    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(rig.worker.isStreamingConnected()); // the driver does not notice by itself
+    rig.search.refresh();
+    QVERIFY(rig.waitForEnd());
+    QVERIFY2(rig.failures.isEmpty(), qPrintable(rig.failures.join(QLatin1Char('\n'))));
+    QCOMPARE(rig.model.rowCount(), 2);
 }
 
 void TestArchiveDb::serverKilledWhileListStreams()
 {
-    auto db = connectTo(QStringLiteral("vorlan"));
-    RecordingsModel model;
-    QStringList failures;
-    connect(&model, &RecordingsModel::readFailed, this,
-            [&](const QString &message) { failures << message; });
-    RecordingSearch search(db.get(), &model, [](const QString &) {});
-    db->connect();
-    model.openList(
-        db->stream(QStringLiteral("SELECT seq, REPEAT('x', 200) 'pad' FROM seq_1_to_3000000")));
-    QVERIFY(model.canFetchMore());
+    SearchRig rig(QStringLiteral("vorlan"));
+    RecordingsModel &model = rig.model;
+    QStringList &failures = rig.failures;
+    rig.search.open(QStringLiteral("SELECT seq, REPEAT('x', 200) 'pad' FROM seq_1_to_3000000"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(model.rowCount() > 0, 30000);
 
     QFile pidFile(DbFixture::dir() + QStringLiteral("/mysqld.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
@@ -533,7 +667,8 @@ void TestArchiveDb::serverKilledWhileListStreams()
     QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty(), 30000);
     QVERIFY2(failures.first().contains(QStringLiteral("connection"), Qt::CaseInsensitive),
              qPrintable(failures.first()));
-    QVERIFY(!model.canFetchMore());
+    QVERIFY(model.isComplete());
+    QVERIFY(!rig.search.isRunning());
     const int rows = model.rowCount();
     QVERIFY(rows > 0 && rows < 3000000);
     QCOMPARE(model.value(rows - 1, QStringLiteral("seq")).toInt(), rows);
@@ -542,7 +677,7 @@ void TestArchiveDb::serverKilledWhileListStreams()
     QTRY_VERIFY_WITH_TIMEOUT(
         QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-0"), pid }) != 0, 10000);
     QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
-    search.run({ 7, {}, {}, {}, {}, {} });
+    QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
     QCOMPARE(model.rowCount(), 11);
 }
 

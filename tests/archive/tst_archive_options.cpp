@@ -2,11 +2,11 @@
 #include "archive/CsvExport.h"
 #include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "database/RecordingsDb.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
@@ -315,7 +315,7 @@ void TestArchiveOptions::csvExport()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
         QSKIP("python3 is not installed: the CSV is read back with its csv module");
-    RecordingsDb &db = *m_archive.section->database();
+    RecordingsDb &db = m_archive.fixtureDb();
     const QString tricky = QStringLiteral("PEDIU; \"URGENTE\"\nLIGAR às 14h, ação");
     db.exec(QStringLiteral("UPDATE registro SET obs=:o WHERE id=2"),
             { { QStringLiteral("o"), tricky } });

@@ -2,11 +2,11 @@
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingPlayback.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"
 #include "core/ErrorReport.h"
+#include "database/RecordingsDb.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
@@ -129,7 +129,7 @@ void TestArchivePage::connectionFailureThenSearch()
 {
     m_archive.section->close();
     m_archive.section->configure({ .password = QStringLiteral("errada") });
-    QVERIFY(!m_archive.section->connectDatabase());
+    QVERIFY(!ArchivePage::connect(*m_archive.section));
     m_archive.search(7);
     QCOMPARE(m_archive.messages.size(), 1); // access denied, through the error report
     QCOMPARE(m_archive.child<QTableView>("DBGrid6")->model()->rowCount(), 0);
@@ -268,6 +268,10 @@ void TestArchivePage::commentRoundTrip()
     memo->setPlainText(QStringLiteral("it's 12:30 \\ fim"));
     QVERIFY(button4->isEnabled());
     QTest::mouseClick(button4, Qt::LeftButton);
+    QVERIFY(!button4->isEnabled());
+    // The update, then the refresh, run off the window's thread.
+    QVERIFY(m_archive.section->searchPage()->isBusy());
+    QVERIFY(m_archive.waitForSearch());
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
     QVERIFY(!button4->isEnabled());
     QCOMPARE(m_archive.section->searchPage()->currentRow(), row);
@@ -275,7 +279,7 @@ void TestArchivePage::commentRoundTrip()
 
     m_archive.search(8, QStringLiteral("12:30 \\"));
     QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
-    CommentUpdate::save(*m_archive.section->database(), 3, QStringLiteral("O'BRIEN LIGOU"));
+    CommentUpdate::save(m_archive.fixtureDb(), 3, QStringLiteral("O'BRIEN LIGOU"));
 
     // An empty memo saves nothing; an empty list refuses.
     memo->clear();
@@ -295,7 +299,7 @@ void TestArchivePage::commentRoundTrip()
 void TestArchivePage::commentNeedsARecord()
 {
     const QString name = QStringLiteral("vorlan_commentguard");
-    RecordingsDb *fixture = m_archive.section->database();
+    RecordingsDb *fixture = &m_archive.fixtureDb();
     const QStringList setup = {
         QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name),
         QStringLiteral("CREATE DATABASE %1 CHARACTER SET latin1").arg(name),
@@ -331,12 +335,12 @@ void TestArchivePage::commentNeedsARecord()
     QWidget window;
     auto *section = new ArchiveSection(&window, &window);
     DbFixture::aim(*section, name);
-    QVERIFY(section->connectDatabase());
+    QVERIFY(ArchivePage::connect(*section));
     SearchPage *page = section->searchPage();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
     page->Button1Click();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isSearching(); }, 60000));
     RecordingsModel *model = page->model();
-    model->fetchAllRows();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->value(0, QStringLiteral("id")).toString(), QStringLiteral("7"));
     QCOMPARE(model->value(1, QStringLiteral("id")).toString(), QStringLiteral("x"));
@@ -462,7 +466,7 @@ void TestArchivePage::messageSeverities()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1000, 'a'));
     file.close();
-    RecordingsDb &db = *m_archive.section->database();
+    RecordingsDb &db = m_archive.fixtureDb();
     QSqlQuery kept = db.exec(QStringLiteral("SELECT path FROM registro WHERE id=9"));
     QVERIFY(kept.next());
     const QString keptPath = kept.value(0).toString();
@@ -503,7 +507,6 @@ void TestArchivePage::gridColumnsShowWholeValues()
     grid->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(grid->window()));
     RecordingsModel *model = m_archive.section->searchPage()->model();
-    model->fetchAllRows();
     QHeaderView *header = grid->horizontalHeader();
     QStringList cut;
     int shown = 0;

@@ -1,7 +1,9 @@
 #include "archive/ArchiveSection.h"
+#include "core/VorlanError.h"
+#include "database/DatabaseWorker.h"
 #include "database/RecordingsDb.h"
 #include "database/ResultStream.h"
-#include "core/VorlanError.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
 
 #include <QDir>
@@ -224,7 +226,7 @@ void TestArchiveTls::storedSwitch()
     QCOMPARE(section.tlsEnabled(), on);
     // The plain server is refused exactly when the switch is on.
     QString line;
-    QCOMPARE(section.connectDatabase(&line), !on);
+    QCOMPARE(ArchivePage::connect(section, &line), !on);
     QCOMPARE(line.isEmpty(), !on);
 }
 
@@ -237,19 +239,27 @@ void TestArchiveTls::startupLogLine()
 
     // Off: the fixed line of today, whatever went wrong.
     QString line;
-    QVERIFY(!section.connectDatabase(&line));
+    QVERIFY(!ArchivePage::connect(section, &line));
     QCOMPARE(line, RecordingsDb::connectErrorText());
 
     // On: the same line with the library's reason behind it.
     section.configure({ .password = QStringLiteral("vorlan") });
     section.setTls(QStringLiteral("True"), m_otherCa);
-    QVERIFY(!section.connectDatabase(&line));
+    QVERIFY(!ArchivePage::connect(section, &line));
     QVERIFY2(line.startsWith(RecordingsDb::connectErrorText() + QStringLiteral(" TLS/SSL")),
              qPrintable(line));
 
     section.setTls(QStringLiteral("True"), m_ca);
-    QVERIFY(section.connectDatabase(&line));
-    QVERIFY(!cipherOf(*section.database()).isEmpty());
+    QVERIFY(ArchivePage::connect(section, &line));
+    // The worker's connections are made with the same demands.
+    QString cipher = QStringLiteral("?");
+    section.worker()->runShort(
+        &section, [](RecordingsDb &db) { return QVariant(cipherOf(db)); },
+        [&cipher](const QVariant &result, const QString &error) {
+            cipher = error.isNull() ? result.toString() : error;
+        });
+    QTRY_VERIFY_WITH_TIMEOUT(cipher != QStringLiteral("?"), 30000);
+    QVERIFY2(!cipher.isEmpty() && cipher != QStringLiteral("no row"), qPrintable(cipher));
 }
 
 QTEST_MAIN(TestArchiveTls)

@@ -6,6 +6,7 @@
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
 #include "settings/SettingsStore.h"
+#include "tests/support/ArchivePage.h"
 #include "tests/support/DbFixture.h"
 
 #include <QComboBox>
@@ -85,12 +86,12 @@ void TestExportProgress::progressAndEventsDuringExport()
     auto window = std::make_unique<QWidget>();
     auto *section = new ArchiveSection(window.get(), window.get());
     DbFixture::aim(*section, kDatabase);
-    QVERIFY(section->connectDatabase());
+    QVERIFY(ArchivePage::connect(*section));
     SearchPage *page = section->searchPage();
     window->show();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    page->model()->fetchAllRows();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isSearching(); }, 60000));
     QCOMPARE(page->model()->rowCount(), kRows);
 
     // A timer of the window, and what the progress dialog says at each tick.

@@ -68,7 +68,7 @@ void TestPlayerMarks::cleanup()
 {
     // Other tests of the suite read this comment as the seed left it.
     if (m_archive.section)
-        CommentUpdate::save(*m_archive.section->database(), kPlayedId, kStoredComment);
+        CommentUpdate::save(m_archive.fixtureDb(), kPlayedId, kStoredComment);
     m_archive.end();
 }
 
@@ -115,6 +115,7 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
     // The supervisor looked at another row meanwhile: the next mark still
     // goes to the played recording, whose row comes back.
     QTest::mouseClick(button4, Qt::LeftButton);
+    QVERIFY(m_archive.waitForSearch());
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
     m_archive.selectId(3);
     QCOMPARE(memo->toPlainText(), QStringLiteral("O'BRIEN LIGOU"));
@@ -137,6 +138,7 @@ void TestPlayerMarks::markGoesIntoThePlayedRecordingsComment()
 
     // Saved as before, and found again by the comment search.
     QTest::mouseClick(button4, Qt::LeftButton);
+    QVERIFY(m_archive.waitForSearch());
     QVERIFY2(m_archive.messages.isEmpty(), qPrintable(m_archive.messages.join(QLatin1Char('|'))));
     m_archive.search(8, QStringLiteral("[01:15]"));
     QCOMPARE(m_archive.child<QLabel>("lbregistros")->text(), QStringLiteral("1"));

@@ -219,6 +219,7 @@ void TestForeignText::shownAsPlainText()
     TDM dm;
     TMainFormRemoteClient window(&dm);
     QCOMPARE(window.FormCreate(), 16);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.eventLog()->isHeld(), 30000);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('|'))));
     // Every path is checked before any fails the test, so that one run names
     // all the widgets that read their text as markup.
@@ -280,9 +281,9 @@ void TestForeignText::shownAsPlainText()
     auto *page = window.archive()->searchPage();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
     page->Button1Click();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isSearching(); }, 60000));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('|'))));
     RecordingsModel *model = page->model();
-    model->fetchAllRows();
     int row = -1;
     for (int r = 0; r < model->rowCount(); ++r) {
         if (model->value(r, QStringLiteral("id")).toInt() == index + 1)

@@ -6,10 +6,10 @@
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "database/RecordingsDb.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/MonitorSection.h"
 #include "monitor/TDM.h"
@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 Q_DECLARE_METATYPE(ErrorReport::Severity)
 
@@ -51,7 +52,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void init();
     void cleanup();
-    void gridScrolledAfterConnectionLoss();
+    void listBrokenOffByConnectionLoss();
     void settingsWritersOnRefusingStore();
 
 private:
@@ -61,6 +62,7 @@ private:
     }
     void search(int kind, const QString &value = {});
     static QSqlQuery setupQuery();
+    void waitForSearch();
 
     QTemporaryDir m_settingsDir;
     std::unique_ptr<QWidget> m_window;
@@ -120,7 +122,10 @@ void TestSlotGuards::init()
     m_window = std::make_unique<QWidget>();
     m_section = new ArchiveSection(m_window.get(), m_window.get());
     DbFixture::aim(*m_section, kDatabase);
-    QVERIFY(m_section->connectDatabase());
+    std::optional<bool> connected;
+    m_section->connectDatabase(m_section, [&](bool ok, const QString &) { connected = ok; });
+    QTRY_VERIFY_WITH_TIMEOUT(connected.has_value(), 30000);
+    QVERIFY(*connected);
 }
 
 void TestSlotGuards::cleanup()
@@ -137,44 +142,53 @@ void TestSlotGuards::search(int kind, const QString &value)
     QTest::mouseClick(child<QPushButton>("Button1"), Qt::LeftButton);
 }
 
-void TestSlotGuards::gridScrolledAfterConnectionLoss()
+void TestSlotGuards::waitForSearch()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_section->searchPage()->isSearching(), 60000);
+}
+
+void TestSlotGuards::listBrokenOffByConnectionLoss()
 {
     // The supervisor lists every recording and, while the list still comes
-    // in, scrolls to its end; the grid asks the list for more rows from its
-    // scroll bar's handler. The connection is lost meanwhile.
-    QSqlQuery id = m_section->database()->exec(QStringLiteral("SELECT CONNECTION_ID()"));
-    QVERIFY(id.next());
-    const qint64 connection = id.value(0).toLongLong();
-
+    // in, scrolls to its end; the connection is lost meanwhile. The failure
+    // reaches the window through the search's signal.
     auto *grid = child<QTableView>("DBGrid6");
     RecordingsModel *model = m_section->searchPage()->model();
     m_window->resize(900, 600);
     m_window->show();
     search(7); // "Todas Gravações"
+    QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0, 30000);
+    QVERIFY(m_section->searchPage()->isSearching());
     QVERIFY(m_messages.isEmpty());
-    QVERIFY(model->canFetchMore());
 
+    // The streaming connection, not the first page's.
+    QSqlQuery find = setupQuery();
+    QVERIFY(find.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB='%1' "
+                                     "AND ID<>CONNECTION_ID() AND INFO LIKE 'SELECT integra%' "
+                                     "AND INFO NOT LIKE '%LIMIT%'")
+                          .arg(kDatabase)));
+    QVERIFY(find.next());
+    const qint64 connection = find.value(0).toLongLong();
     QSqlQuery kill = setupQuery();
     QVERIFY2(kill.exec(QStringLiteral("KILL CONNECTION %1").arg(connection)),
              qPrintable(kill.lastError().text()));
-    // No event loop in between: only the grid's own requests read the list.
-    for (int i = 0; i < 5000 && model->canFetchMore(); ++i)
-        grid->scrollToBottom();
+    QTRY_VERIFY_WITH_TIMEOUT((grid->scrollToBottom(), !m_section->searchPage()->isSearching()),
+                             60000);
 
-    QVERIFY(!model->canFetchMore());
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages.first().contains(QStringLiteral("connection"), Qt::CaseInsensitive),
              qPrintable(m_messages.first()));
     QCOMPARE(m_severities.first(), ErrorReport::Severity::Error);
     // The rows that came stay, in order, and the count shows them.
     const int rows = model->rowCount();
-    QVERIFY(rows > 256 && rows < kRecordings);
+    QVERIFY(rows > 0 && rows < kRecordings);
     QCOMPARE(model->value(rows - 1, QStringLiteral("id")).toInt(), rows);
     QCOMPARE(child<QLabel>("lbregistros")->text(), QString::number(rows));
 
     // The window goes on: the next search reconnects and shows its row.
     m_messages.clear();
     search(4, QStringLiteral("R7")); // "Por Ramal"
+    waitForSearch();
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(child<QLabel>("lbregistros")->text(), QStringLiteral("1"));
     QCOMPARE(child<QPlainTextEdit>("MComent")->toPlainText(), QStringLiteral("obs 7"));
@@ -190,6 +204,7 @@ void TestSlotGuards::settingsWritersOnRefusingStore()
     TDM dm;
     TMainFormRemoteClient window(&dm);
     QCOMPARE(window.FormCreate(), 16);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.eventLog()->isHeld(), 30000);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(m_messages, QStringList());

@@ -75,6 +75,7 @@ void TestWindowFlood::everythingAtOnce()
     TMainFormRemoteClient window(&dm);
     window.listening()->setAudioPorts(audio[0], audio[1]);
     QCOMPARE(window.FormCreate(), 16);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.eventLog()->isHeld(), 30000);
     window.listening()->setProgramDirectory(m_rig.dir.path() + QLatin1Char('/'));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

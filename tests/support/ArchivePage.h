@@ -1,10 +1,10 @@
 #pragma once
 
 #include "archive/ArchiveSection.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"
+#include "database/RecordingsDb.h"
 #include "settings/SettingsStore.h"
 #include "tests/support/DbFixture.h"
 
@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 // The archive page as the main window builds it, on the suite's database
 // server, for the tests that click through it. Header only: its users link
@@ -46,10 +47,27 @@ public:
         section = new ArchiveSection(window.get(), window.get());
         section->setPathSource([path] { return path->text(); });
         DbFixture::aim(*section);
-        if (!section->connectDatabase())
+        if (!connect(*section))
             return false;
         section->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
         return true;
+    }
+
+    // The section's start-up connection, waited for; *logLine gets the
+    // event log's line of a failure.
+    static bool connect(ArchiveSection &archive, QString *logLine = nullptr)
+    {
+        std::optional<bool> connected;
+        QString line;
+        archive.connectDatabase(&archive, [&](bool ok, const QString &l) {
+            connected = ok;
+            line = l;
+        });
+        if (!QTest::qWaitFor([&] { return connected.has_value(); }, 60000))
+            return false;
+        if (logLine)
+            *logLine = line;
+        return *connected;
     }
 
     // From the test's cleanup().
@@ -57,7 +75,25 @@ public:
     {
         window.reset();
         section = nullptr;
+        m_fixtureDb.reset();
         ErrorReport::setPresenter({});
+    }
+
+    // A connection of the test's own to the fixture, on the test's thread,
+    // for statements beside the page's.
+    RecordingsDb &fixtureDb()
+    {
+        if (!m_fixtureDb) {
+            m_fixtureDb = std::make_unique<RecordingsDb>(QStringLiteral("archive-page-fixture"));
+            DbFixture::aim(*m_fixtureDb);
+        }
+        return *m_fixtureDb;
+    }
+
+    // Waits until the page's search, or comment update and refresh, has ended.
+    bool waitForSearch() const
+    {
+        return QTest::qWaitFor([this] { return !section->searchPage()->isBusy(); }, 60000);
     }
 
     template<typename W> W *child(const char *name) const
@@ -65,8 +101,15 @@ public:
         return section->page()->findChild<W *>(QLatin1String(name));
     }
 
-    // A search of the kind (cbSelcRelat's index) for value, by the button.
+    // A search of the kind (cbSelcRelat's index) for value, by the button,
+    // waited for until its list is complete.
     void search(int kind, const QString &value = {})
+    {
+        startSearch(kind, value);
+        QVERIFY(waitForSearch());
+    }
+    // The same without the wait.
+    void startSearch(int kind, const QString &value = {})
     {
         child<QComboBox>("cbSelcRelat")->setCurrentIndex(kind);
         child<QLineEdit>("edVariavel")->setText(value);
@@ -77,7 +120,6 @@ public:
     void selectId(int id)
     {
         RecordingsModel *model = section->searchPage()->model();
-        model->fetchAllRows();
         for (int r = 0; r < model->rowCount(); ++r) {
             if (model->value(r, QStringLiteral("id")).toInt() == id) {
                 section->searchPage()->setCurrentRow(r);
@@ -91,12 +133,15 @@ public:
     // changes a seed row puts it back.
     void storePath(int id, const QString &path)
     {
-        section->database()->exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=:id"),
-                                  { { QStringLiteral("p"), path }, { QStringLiteral("id"), id } });
+        fixtureDb().exec(QStringLiteral("UPDATE registro SET path=:p WHERE id=:id"),
+                         { { QStringLiteral("p"), path }, { QStringLiteral("id"), id } });
     }
 
     std::unique_ptr<QWidget> window;
     ArchiveSection *section = nullptr;
     QStringList messages;
     QList<ErrorReport::Severity> severities;
+
+private:
+    std::unique_ptr<RecordingsDb> m_fixtureDb;
 };
