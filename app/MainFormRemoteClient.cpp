@@ -6,6 +6,7 @@
 #include "app/TrayIntegration.h"
 #include "archive/ArchiveSection.h"
 #include "archive/SearchPage.h"
+#include "archive/SearchStatement.h"
 #include "chat/ChatSection.h"
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
@@ -89,6 +90,14 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
         },
         m_main);
     m_main->addTab(m_reports, QStringLiteral("Relatórios"));
+    // A figure's calls open in the grid of "Player", as after a search.
+    connect(m_reports, &ReportsPage::callsRequested, this,
+            [this](const QString &condition, const QVariantMap &values) {
+                m_main->setCurrentWidget(m_archive->page());
+                m_archive->searchPage()->openStatement(
+                    SearchStatement::selectList() + SearchStatement::fromClause() + condition,
+                    values);
+            });
 
     setWindowIcon(AppIcon::icon());
     m_tray = new TrayIntegration(this);
