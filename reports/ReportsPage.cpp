@@ -31,7 +31,7 @@ ReportsPage::ReportsPage(Runner runner, QWidget *parent)
     : QWidget(parent)
     , m_runner(std::move(runner))
 {
-    setObjectName(QStringLiteral("TabRelatorios"));
+    named(this, "TabRelatorios");
     buildWidgets();
     const QDate today = QDate::currentDate();
     setPeriod(QDate(today.year(), today.month(), 1), today);
