@@ -7,6 +7,7 @@
 #include "app/TrayIntegration.h"
 #include "archive/ArchiveSection.h"
 #include "archive/SearchPage.h"
+#include "archive/SearchStatement.h"
 #include "chat/ChatSection.h"
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
@@ -29,8 +30,8 @@
 #include "monitor/StatusPoller.h"
 #include "monitor/TDM.h"
 #include "monitor/wallboard/WallboardWindow.h"
-
 #include "player/PlayerLauncher.h"
+#include "reports/ReportsPage.h"
 #include "settings/Conversions.h"
 #include "settings/SettingsPage.h"
 #include "settings/SettingsStore.h"
@@ -94,6 +95,23 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
     m_player = new PlayerLauncher(this, this);
     PlayerLink::connect(m_archive->searchPage(), m_player);
+
+    // The reports run on the worker's short-statement connection.
+    m_reports = new ReportsPage(
+        [worker = m_database](QObject *context, ReportsPage::ShortJob job,
+                              ReportsPage::ShortDone done) {
+            worker->runShort(context, std::move(job), std::move(done));
+        },
+        m_main);
+    m_main->addTab(m_reports, QStringLiteral("Relatórios"));
+    // A figure's calls open in the grid of "Player", as after a search.
+    connect(m_reports, &ReportsPage::callsRequested, this,
+            [this](const QString &condition, const QVariantMap &values) {
+                m_main->setCurrentWidget(m_archive->page());
+                m_archive->searchPage()->openStatement(
+                    SearchStatement::selectList() + SearchStatement::fromClause() + condition,
+                    values);
+            });
 
     setWindowIcon(AppIcon::icon());
     m_tray = new TrayIntegration(this);

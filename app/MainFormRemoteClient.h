@@ -14,6 +14,7 @@ class MonitorSection;
 class PlayerLauncher;
 class QLabel;
 class QTabWidget;
+class ReportsPage;
 class SettingsPage;
 class SettingsStore;
 class TDM;
@@ -43,9 +44,9 @@ public:
     ListeningSection *listening() const { return m_listening; }
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
+    ReportsPage *reports() const { return m_reports; }
     // Where every statement on the recorder's database runs.
     DatabaseWorker *databaseWorker() const { return m_database; }
-
     PlayerLauncher *player() const { return m_player; }
     TrayIntegration *tray() const { return m_tray; }
     QLabel *lbResumo() const { return m_lbResumo; }
@@ -82,6 +83,7 @@ private:
     DatabaseWorker *m_database;
     ArchiveSection *m_archive;
     PlayerLauncher *m_player;
+    ReportsPage *m_reports;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;

@@ -28,10 +28,7 @@ public:
 // A model column and the title written over it.
 using Column = QPair<int, QString>;
 
-// One field: quoted when it holds a comma, ";", a quote, a line break or
-// blanks at an edge. Text that a spreadsheet would run as a formula (a
-// leading "=", "@", "+" or "-" that is no plain number) gets a leading "'".
-// NULL is the empty field.
+// One field, by the rules of CsvText::escaped. NULL is the empty field.
 QString field(const QVariant &value);
 QString escaped(const QString &text);
 

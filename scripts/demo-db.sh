@@ -1,7 +1,11 @@
 #!/bin/sh
 # A private MariaDB server with a demo archive for trying the client:
 # 127.0.0.1:3307, user vorlan, password vorlan, database vorlan, and A-law
-# recordings under DEMO_DIR/recordings. Running it again does nothing.
+# recordings under DEMO_DIR/recordings. Running it again does nothing
+# unless the number of calls changed.
+# VORLAN_DEMO_RECORDINGS sets the number of calls (default 3000; 1000000
+# makes the archive of a busy call centre's two years, whose rows share
+# 3000 recording files).
 #   demo-db.sh start DEMO_DIR   prints the value for PathGravacoes
 #   demo-db.sh stop DEMO_DIR
 set -eu
@@ -20,27 +24,30 @@ if [ "$cmd" = stop ]; then
 fi
 [ "$cmd" = start ] || { echo "unknown command $cmd" >&2; exit 2; }
 
-fresh=0
-[ -d "$demo/db/data/mysql" ] || fresh=1
+# The demo-loaded mark holds what was loaded: another count (or a demo of an
+# older version) loads again.
+loaded="$count calls, voices 1"
 "$here/mariadb/server.sh" start "$demo/db" "$port" registro >&2
-if [ $fresh = 1 ] || [ ! -f "$demo/db/demo-loaded" ]; then
-    echo "loading $count demo recordings" >&2
+if [ "$(cat "$demo/db/demo-loaded" 2>/dev/null)" != "$loaded" ]; then
+    echo "loading $count demo calls (first start only)" >&2
     rec="$demo/recordings"
-    mkdir -p "$rec/.tones"
-    perl "$here/mariadb/make-waves.pl" "$rec/.tones" 150
-    "$here/mariadb/demo-data.sh" "$count" "$demo/db/files.txt" >"$demo/db/demo.sql"
-    mariadb --no-defaults --protocol=socket --socket="$demo/db/mysqld.sock" -u"$(id -un)" vorlan \
-        <"$demo/db/demo.sql"
-    # Recordings share a few hundred distinct sounds through hard links.
+    mkdir -p "$rec/.voices"
+    [ -f "$rec/.voices/voice023.wav" ] || perl "$here/mariadb/make-waves.pl" "$rec/.voices" 24
+    "$here/mariadb/demo-data.sh" "$count" "$demo/db/files.txt" 24 >"$demo/db/demo.sql"
+    sql() { mariadb --no-defaults --protocol=socket --socket="$demo/db/mysqld.sock" -u"$(id -un)" vorlan "$@"; }
+    sql -e "TRUNCATE TABLE integra; TRUNCATE TABLE registro;"
+    sql <"$demo/db/demo.sql"
+    # The recordings share a few spoken exchanges through hard links.
     perl -MFile::Path=make_path -MFile::Basename=dirname -e '
         my ($rec, $list) = @ARGV;
         open(my $in, "<", $list) or die "$!\n";
         while (<$in>) {
-            my ($file, $tone) = split;
+            my ($file, $voice) = split;
             make_path(dirname("$rec/$file"));
             unlink "$rec/$file";
-            link(sprintf("%s/.tones/tone%03d.wav", $rec, $tone), "$rec/$file") or die "$file: $!\n";
+            link(sprintf("%s/.voices/voice%03d.wav", $rec, $voice), "$rec/$file") or die "$file: $!\n";
         }' "$rec" "$demo/db/files.txt"
-    touch "$demo/db/demo-loaded"
+    rm -f "$demo/db/demo.sql"
+    echo "$loaded" >"$demo/db/demo-loaded"
 fi
 echo "$demo/recordings"

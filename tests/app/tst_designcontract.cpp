@@ -67,10 +67,11 @@ void TestDesignContract::facts_data()
     fact("main window name", w.objectName(), QStringLiteral("MainFormRemoteClient"));
     fact("data module name", dm.objectName(), QStringLiteral("DM"));
     fact("pages name", w.pages()->objectName(), QStringLiteral("main"));
-    fact("page count", w.pages()->count(), 3);
+    fact("page count", w.pages()->count(), 4);
     fact("page 1 caption", w.pages()->tabText(0), QStringLiteral("Principal"));
     fact("page 2 caption", w.pages()->tabText(1), QStringLiteral("Configurações"));
     fact("page 3 caption", w.pages()->tabText(2), QStringLiteral("Player"));
+    fact("page 4 caption", w.pages()->tabText(3), QStringLiteral("Relatórios"));
 
     // The alarm choices on the board.
     AlarmPanel *alarms = w.monitor()->alarms();
