@@ -37,10 +37,8 @@ for folder in "${folders[@]}"; do
 done
 cmake --build "$build" -j2 --target "${targets[@]}"
 
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:print_suppressions=0"
-status=0
-for folder in "${folders[@]}"; do
-    ctest --test-dir "$build/tests/$folder" -R "$only" --output-on-failure --timeout 600 \
-        || status=1
-done
-exit $status
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:print_suppressions=0"
+# From the top of the build, so that the database fixtures (set up in
+# tests/archive) start for the tests that need them.
+names=$(IFS='|'; echo "${targets[*]}")
+ctest --test-dir "$build" -R "^($names)\$" --output-on-failure --timeout 600
