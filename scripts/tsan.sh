@@ -37,7 +37,11 @@ for folder in "${folders[@]}"; do
 done
 cmake --build "$build" -j2 --target "${targets[@]}"
 
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:print_suppressions=0"
+# ignore_noninstrumented_modules: the C library calls that Qt, GLib and
+# GStreamer make are not checked (their locks are invisible anyway);
+# die_after_fork=0: tests start helper processes (a private sound server)
+# from a process that already runs threads.
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:halt_on_error=0:exitcode=66:second_deadlock_stack=1:history_size=4:print_suppressions=0"
 # From the top of the build, so that the database fixtures (set up in
 # tests/archive) start for the tests that need them.
 names=$(IFS='|'; echo "${targets[*]}")
