@@ -5,6 +5,7 @@
 #include "app/Skin.h"
 #include "app/TrayIntegration.h"
 #include "core/ErrorReport.h"
+#include "core/StallProbe.h"
 #include "monitor/TDM.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vorlan-client"));
     QApplication::setWindowIcon(AppIcon::icon());
     parseCommandLine(app);
+    // Benchmarks measure the window's stalls with VORLAN_STALL_PROBE=<file>.
+    StallProbe::fromEnvironment(&app);
 
     // A second start only brings the running client to the front.
     SingleInstance instance(SingleInstance::defaultKey());

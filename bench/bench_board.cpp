@@ -7,9 +7,14 @@
 // a second stretch as long, the longest stall of the window's event loop in
 // wall time (a 1 ms probe timer's longest gap), which the load does count:
 // what the supervisor sees.
+// In the busy phase it also checks the call timers against the wall clock:
+// at every change of a row's duration, how far the shown time is from the
+// time since the poll first reported the call, through a 3 s stall of the
+// window (the thread blocked, as a synchronous call would block it).
 // Run: bench_board [seconds] [busy|idle|both]
 #include "ProcessStats.h"
 #include "core/Channels.h"
+#include "core/TimeText.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/BoardSummary.h"
 #include "monitor/ChannelMonitor.h"
@@ -24,6 +29,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -98,6 +104,59 @@ Phase measure(MonitorSection &section, PaintCounter &painter, int seconds)
     return phase;
 }
 
+// Watches the rows' durations against the wall clock.
+class ClockCheck
+{
+public:
+    explicit ClockCheck(ChannelMonitor *monitor)
+        : m_monitor(monitor)
+    {
+        m_wall.start();
+        m_seenMs.fill(-1);
+        QObject::connect(monitor, &ChannelMonitor::channelChanged, monitor,
+                         [this](int n) { changed(n); });
+    }
+
+    qint64 worstMs() const { return m_worstMs; }
+    int updates() const { return m_updates; }
+    void reset()
+    {
+        m_worstMs = 0;
+        m_updates = 0;
+    }
+
+private:
+    void changed(int n)
+    {
+        const ChannelState &s = m_monitor->channel(n);
+        if (s.status != QLatin1String("Gravando")) {
+            m_seenMs.at(n - 1) = -1;
+            return;
+        }
+        if (m_seenMs.at(n - 1) < 0) {
+            m_seenMs.at(n - 1) = m_wall.elapsed();
+            m_shown.at(n - 1) = s.duration;
+            return;
+        }
+        if (s.duration == m_shown.at(n - 1))
+            return;
+        m_shown.at(n - 1) = s.duration;
+        const auto shown = TimeText::parseTimeOfDay(s.duration);
+        if (!shown)
+            return;
+        const qint64 real = m_wall.elapsed() - m_seenMs.at(n - 1);
+        m_worstMs = std::max(m_worstMs, std::abs(qint64(*shown) * 1000 - real));
+        ++m_updates;
+    }
+
+    ChannelMonitor *m_monitor;
+    QElapsedTimer m_wall;
+    std::array<qint64, Channels::kCount> m_seenMs {};
+    std::array<QString, Channels::kCount> m_shown {};
+    qint64 m_worstMs = 0;
+    int m_updates = 0;
+};
+
 void print(const char *name, const Phase &phase, int seconds, double goal)
 {
     std::printf("%s board, %d s: CPU %.2f %% of one core (goal < %.1f %%), %d exchanges, "
@@ -138,6 +197,7 @@ int main(int argc, char *argv[])
     window.resize(960, 520);
     window.show();
     PaintCounter painter;
+    ClockCheck clock(section.monitor());
     for (QWidget *w : section.board()->findChildren<QWidget *>())
         w->installEventFilter(&painter);
 
@@ -178,6 +238,15 @@ int main(int argc, char *argv[])
             blinking += section.monitor()->channel(n).lamp != Lamp::Panel;
         std::printf("busy board: %d of 40 lamps blinking; %s\n", blinking,
                     qPrintable(resumo->text()));
+        const qint64 steady = clock.worstMs();
+        const int steadyUpdates = clock.updates();
+        clock.reset();
+        QThread::sleep(3); // the window blocked
+        spin(3000);
+        std::printf("board clock: shown durations off the wall clock by at most %lld ms over %d "
+                    "updates, %lld ms over %d updates after a 3 s stall (goal <= 1000 ms)\n",
+                    static_cast<long long>(steady), steadyUpdates,
+                    static_cast<long long>(clock.worstMs()), clock.updates());
     }
     std::printf("resident memory: %.1f MB now, %.1f MB peak (goal < 60 MB)\n", statusMiB("VmRSS:"),
                 statusMiB("VmHWM:"));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -31,7 +32,9 @@ ListeningSection::ListeningSection(QWidget *parentWidget, QObject *parent)
     , m_audio(new AudioReceiver(this))
     , m_player(new WavePlayer(this))
     , m_tConectado(new QTimer(this))
+    , m_clock(BootClock::orSystem({}))
 {
+    m_timeZeroMs = m_clock();
     m_tConectado->setObjectName(QStringLiteral("tConectado"));
     m_tConectado->setInterval(1000);
     connect(m_tConectado, &QTimer::timeout, this, &ListeningSection::tConectadoTimer);
@@ -129,11 +132,16 @@ void ListeningSection::ShowListeningState(const QString &channel, bool connected
         Q_EMIT logMessage(QStringLiteral("Conectado ao Canal %1...").arg(channel));
         m_state.statusConnected = true;
         m_panel->show(m_state);
-        m_tConectado->start();
+        // The counters carry on from where they stand.
+        if (!m_tConectado->isActive()) {
+            setConnectionTime(m_state.hours, m_state.minutes, m_state.seconds);
+            m_tConectado->start();
+        }
         return;
     }
     m_tConectado->stop();
     m_state = {};
+    m_timeZeroMs = m_clock();
     m_panel->show(m_state);
 }
 
@@ -232,22 +240,20 @@ void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &rep
 
 void ListeningSection::tConectadoTimer()
 {
-    ++m_state.seconds;
-    if (m_state.seconds == 60) {
-        m_state.seconds = 0;
-        ++m_state.minutes;
-        if (m_state.minutes == 60) {
-            m_state.minutes = 0;
-            ++m_state.hours;
-        }
+    constexpr qint64 kLastSecondOfDay = 24 * 3600 - 1;
+    const qint64 total = BootClock::roundedSeconds(m_clock() - m_timeZeroMs);
+    m_state.hours = int(qMin<qint64>(total / 3600, std::numeric_limits<int>::max()));
+    m_state.minutes = int(total / 60 % 60);
+    m_state.seconds = int(total % 60);
+    // A day or more is no time of day: the label stops at 23:59:59 and each
+    // tick says so.
+    const QString text = TimeText::formatTimeOfDay(int(qMin(total, kLastSecondOfDay)));
+    if (text != m_state.time) {
+        m_state.time = text;
+        m_panel->show(m_state);
     }
-    const auto text = TimeText::formatCounter(m_state.hours, m_state.minutes, m_state.seconds);
-    if (!text) {
+    if (total > kLastSecondOfDay)
         Q_EMIT logMessage(QStringLiteral("erro"));
-        return;
-    }
-    m_state.time = *text;
-    m_panel->show(m_state);
 }
 
 void ListeningSection::setConnectionTime(int hours, int minutes, int seconds)
@@ -255,6 +261,14 @@ void ListeningSection::setConnectionTime(int hours, int minutes, int seconds)
     m_state.hours = hours;
     m_state.minutes = minutes;
     m_state.seconds = seconds;
+    m_timeZeroMs = m_clock() - ((qint64(hours) * 60 + minutes) * 60 + seconds) * 1000;
+}
+
+void ListeningSection::setClock(BootClock::Now clock)
+{
+    const qint64 elapsed = m_clock() - m_timeZeroMs;
+    m_clock = BootClock::orSystem(std::move(clock));
+    m_timeZeroMs = m_clock() - elapsed;
 }
 
 bool ListeningSection::activateAudio()

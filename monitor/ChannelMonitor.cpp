@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <exception>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcMonitor, "vorlan.monitor")
 
@@ -17,6 +18,7 @@ const QString kGravando = QStringLiteral("Gravando");
 const QString kDesabilitado = QStringLiteral("Desabilitado");
 // "NÃO" as the recorder sends it: Windows-1252, three bytes.
 const QByteArray kNao("N\xC3O", 3);
+constexpr qint64 kLastSecondOfDay = 24 * 3600 - 1;
 } // namespace
 
 ChannelMonitor::ChannelMonitor(TDM *dm, QObject *parent)
@@ -77,18 +79,21 @@ void ChannelMonitor::applyRecord(int n, const StatusRecord &record)
 
 void ChannelMonitor::tCanalTimer(int n)
 {
+    // The duration is the clock's since the call was first reported, not a
+    // count of ticks: a tick that comes late, or not at all while the window
+    // was held up, leaves the next one showing the true figure.
+    const ChannelTimer *timer = m_dm->tCanal(n);
+    if (!timer->isActive())
+        return;
+    const qint64 total = BootClock::roundedSeconds(timer->elapsedMs());
     ChannelState &s = state(n);
-    if (++s.seconds == 60) {
-        ++s.minutes;
-        s.seconds = 0;
-    }
-    if (s.minutes == 60) {
-        ++s.hours;
-        s.minutes = 0;
-    }
+    s.hours = int(qMin<qint64>(total / 3600, std::numeric_limits<int>::max()));
+    s.minutes = int(total / 60 % 60);
+    s.seconds = int(total % 60);
     // A day or more is no time of day: the label stays at 23:59:59.
-    if (const auto text = TimeText::formatCounter(s.hours, s.minutes, s.seconds)) {
-        s.duration = *text;
+    const QString text = TimeText::formatTimeOfDay(int(qMin<qint64>(total, kLastSecondOfDay)));
+    if (text != s.duration) {
+        s.duration = text;
         Q_EMIT channelChanged(n);
     }
 }

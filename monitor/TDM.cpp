@@ -3,13 +3,18 @@
 #include "monitor/ChannelTimer.h"
 
 TDM::TDM(QObject *parent)
+    : TDM(BootClock::Now(), parent)
+{
+}
+
+TDM::TDM(BootClock::Now clock, QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
     for (int n = 1; n <= Channels::kCount; ++n) {
         const QString number = QString::number(n);
         auto make = [&](const QString &prefix, int interval, void (TDM::*tick)(int)) {
-            auto *timer = new ChannelTimer(prefix + number, interval, this);
+            auto *timer = new ChannelTimer(prefix + number, interval, clock, this);
             connect(timer, &ChannelTimer::timeout, this, [this, tick, n] { (this->*tick)(n); });
             return timer;
         };

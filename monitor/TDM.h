@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BootClock.h"
 #include "core/Channels.h"
 
 #include <QObject>
@@ -17,6 +18,8 @@ class TDM final : public QObject
 
 public:
     explicit TDM(QObject *parent = nullptr);
+    // The timers read durations from clock (tests give their own).
+    explicit TDM(BootClock::Now clock, QObject *parent = nullptr);
 
     // channel is 1..40.
     ChannelTimer *tCanal(int channel) const; // duration, 1000 ms

@@ -45,8 +45,11 @@ private Q_SLOTS:
     void connectionTick_data();
     void connectionTick();
     void connectionTimerRuns();
+    void connectionTimeAfterStall();
 
 private:
+    // One tick of the connection time, a second after the last on the clock.
+    void tick();
     QLabel *label(const char *name) const;
     SpinningIndicator *roda() const;
     // Double-clicks channel on an enabled row and waits for the exchange.
@@ -60,6 +63,7 @@ private:
     FakeRecorder *m_server1 = nullptr;
     FakeRecorder *m_server2 = nullptr;
     QStringList m_log;
+    qint64 m_now = 0; // the section's clock, in ms
 };
 
 void TestListening::init()
@@ -77,6 +81,8 @@ void TestListening::init()
                            .host2 = QStringLiteral("127.0.0.1"),
                            .port2 = m_server2->port() });
     m_section->setReplyTimeout(200);
+    m_now = 5000000;
+    m_section->setClock([this] { return m_now; });
     m_log.clear();
     connect(m_section, &ListeningSection::logMessage, this,
             [this](const QString &message) { m_log.append(message); });
@@ -105,6 +111,12 @@ void TestListening::listen(int channel)
     QSignalSpy done(m_section, &ListeningSection::requestFinished);
     m_section->requestListen(channel, QStringLiteral("Gravando"));
     QVERIFY(done.wait(2000));
+}
+
+void TestListening::tick()
+{
+    m_now += 1000;
+    m_section->tConectadoTimer();
 }
 
 void TestListening::connectTo(int channel)
@@ -500,7 +512,7 @@ void TestListening::showStateConnectedOrder()
     QVERIFY(m_section->connectionTimer()->isActive());
     // The caller owns the flag; the counters carry on.
     QVERIFY(!m_section->isConnected());
-    m_section->tConectadoTimer();
+    tick();
     QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:03:08"));
 }
 
@@ -508,7 +520,7 @@ void TestListening::showStateDisconnectedClearsAll()
 {
     connectTo(7);
     m_section->setConnectionTime(1, 2, 3);
-    m_section->tConectadoTimer();
+    tick();
     QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("01:02:04"));
 
     m_section->ShowListeningState(QStringLiteral("3"), false);
@@ -524,7 +536,7 @@ void TestListening::showStateDisconnectedClearsAll()
     QVERIFY(!m_section->connectionTimer()->isActive());
     QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:00"));
     // The counters restart from zero.
-    m_section->tConectadoTimer();
+    tick();
     QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:01"));
 }
 
@@ -539,8 +551,9 @@ void TestListening::connectionTick_data()
     QTest::newRow("minute carry") << 0 << 0 << 59 << QStringLiteral("00:01:00") << 0;
     QTest::newRow("hour carry") << 0 << 59 << 59 << QStringLiteral("01:00:00") << 0;
     QTest::newRow("last second of the day") << 23 << 59 << 58 << QStringLiteral("23:59:59") << 0;
-    QTest::newRow("24 hours") << 23 << 59 << 59 << QStringLiteral("23:59:58") << 1;
-    QTest::newRow("past 24 hours") << 30 << 0 << 0 << QStringLiteral("23:59:58") << 1;
+    // The label stops at the day's last second, however the day was passed.
+    QTest::newRow("24 hours") << 23 << 59 << 59 << QStringLiteral("23:59:59") << 1;
+    QTest::newRow("past 24 hours") << 30 << 0 << 0 << QStringLiteral("23:59:59") << 1;
 }
 
 void TestListening::connectionTick()
@@ -551,29 +564,46 @@ void TestListening::connectionTick()
     QFETCH(QString, text);
     QFETCH(int, errors);
     m_section->setConnectionTime(23, 59, 57);
-    m_section->tConectadoTimer(); // the label shows 23:59:58
+    tick(); // the label shows 23:59:58
     m_section->setConnectionTime(hours, minutes, seconds);
-    m_section->tConectadoTimer();
+    tick();
     QCOMPARE(label("lbTempoConect")->text(), text);
     QCOMPARE(m_log.count(QStringLiteral("erro")), errors);
     QCOMPARE(m_log.size(), errors);
     // Every further tick past a day logs again.
     if (errors) {
-        m_section->tConectadoTimer();
+        tick();
         QCOMPARE(m_log, (QStringList { QStringLiteral("erro"), QStringLiteral("erro") }));
         QCOMPARE(label("lbTempoConect")->text(), text);
     }
 }
 
+// The running timer shows the clock's time since the connection was shown.
 void TestListening::connectionTimerRuns()
 {
     m_section->connectionTimer()->setInterval(10);
     connectTo(2);
     QSignalSpy ticks(m_section->connectionTimer(), &QTimer::timeout);
-    QTRY_VERIFY(ticks.count() >= 3);
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:00"));
+    m_now += 3400;
+    QTRY_COMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:03"));
+    m_now += 100; // rounded to the nearest second
+    QTRY_COMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:04"));
     m_section->connectionTimer()->stop();
-    QCOMPARE(label("lbTempoConect")->text(),
-             QStringLiteral("00:00:%1").arg(ticks.count(), 2, 10, QLatin1Char('0')));
+}
+
+// The window held up for 5 s: no tick came meanwhile, and the next one shows
+// the true connection time.
+void TestListening::connectionTimeAfterStall()
+{
+    connectTo(4);
+    tick();
+    QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:01"));
+    m_now += 5000;
+    tick();
+    QCOMPARE(label("lbTempoConect")->text(), QStringLiteral("00:00:07"));
+    QVERIFY(m_log.isEmpty());
 }
 
 QTEST_MAIN(TestListening)

@@ -37,6 +37,7 @@ private:
     void step(int channel, const QString &what);
     int sum() const;
 
+    qint64 m_now = 0; // the timers' clock, in ms
     TDM *m_dm = nullptr;
     ChannelMonitor *m_monitor = nullptr;
     BoardSummary *m_summary = nullptr;
@@ -44,7 +45,7 @@ private:
 
 void TestBoardSummary::init()
 {
-    m_dm = new TDM;
+    m_dm = new TDM([this] { return m_now; });
     // Ticks are driven by hand below; the timers' own ticks would race them.
     for (int n = 1; n <= Channels::kCount; ++n)
         m_dm->tEstouroC(n)->stop();
@@ -82,9 +83,10 @@ void TestBoardSummary::step(int n, const QString &what)
         m_monitor->applyRecord(n, record("0", "Desabilitado"));
     else if (what == QLatin1String("maxTick"))
         m_monitor->tEstouroCTimer(n);
-    else if (what == QLatin1String("second"))
+    else if (what == QLatin1String("second")) {
+        m_now += 1000;
         m_monitor->tCanalTimer(n);
-    else if (what == QLatin1String("idleDelay"))
+    } else if (what == QLatin1String("idleDelay"))
         m_monitor->tTempoOciosoCTimer(n);
     else if (what == QLatin1String("blink"))
         m_monitor->tOciosoCTimer(n);

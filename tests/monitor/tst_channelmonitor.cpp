@@ -43,17 +43,25 @@ private Q_SLOTS:
     void maxTimeBlink();
     void blinksTogether();
     void disabledFreezesLamp();
+    void durationFromTheClock_data();
+    void durationFromTheClock();
+    void stallShowsTrueDuration();
+    void longIntervalFollowsTheClock();
+    void idleSpellAfterStall();
 
 private:
+    // count ticks of the duration timer, one second apart on the clock.
     void ticks(int channel, int count);
 
+    qint64 m_now = 0; // the timers' clock, in ms
     TDM *m_dm = nullptr;
     ChannelMonitor *m_monitor = nullptr;
 };
 
 void TestChannelMonitor::init()
 {
-    m_dm = new TDM;
+    m_now = 1000000;
+    m_dm = new TDM([this] { return m_now; });
     // The handlers are driven by hand; the always-on blink timer would interfere.
     for (int n = 1; n <= Channels::kCount; ++n)
         m_dm->tEstouroC(n)->stop();
@@ -68,8 +76,10 @@ void TestChannelMonitor::cleanup()
 
 void TestChannelMonitor::ticks(int channel, int count)
 {
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        m_now += 1000;
         m_monitor->tCanalTimer(channel);
+    }
 }
 
 void TestChannelMonitor::timerSemantics()
@@ -244,6 +254,7 @@ void TestChannelMonitor::durationText()
 
 void TestChannelMonitor::durationCapsAtOneDay()
 {
+    m_monitor->applyRecord(6, record("x", "-1"));
     ticks(6, 86399);
     QCOMPARE(m_monitor->channel(6).duration, QStringLiteral("23:59:59"));
     ticks(6, 3700);
@@ -365,6 +376,110 @@ void TestChannelMonitor::disabledFreezesLamp()
     }
     QCOMPARE(m_monitor->channel(n).lamp, Lamp::Yellow);
     QVERIFY(m_dm->tOciosoC(n)->isActive());
+}
+
+// A tick shows the clock's time since the call was first reported, rounded
+// to the nearest second, however early or late the tick comes.
+void TestChannelMonitor::durationFromTheClock_data()
+{
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("early first tick") << qint64(960) << QStringLiteral("00:00:01");
+    QTest::newRow("late first tick") << qint64(1450) << QStringLiteral("00:00:01");
+    QTest::newRow("very early first tick") << qint64(400) << QStringLiteral("00:00:00");
+    QTest::newRow("half a second rounds up") << qint64(2500) << QStringLiteral("00:00:03");
+    QTest::newRow("an hour") << qint64(3600000 - 30) << QStringLiteral("01:00:00");
+    QTest::newRow("last second of a day") << qint64(86399000) << QStringLiteral("23:59:59");
+    QTest::newRow("a day") << qint64(86400000) << QStringLiteral("23:59:59");
+    QTest::newRow("three days") << qint64(3 * 86400000LL + 7000) << QStringLiteral("23:59:59");
+}
+
+void TestChannelMonitor::durationFromTheClock()
+{
+    QFETCH(qint64, elapsed);
+    const int n = 12;
+    m_monitor->applyRecord(n, record("x", "-1"));
+    m_now += elapsed;
+    m_monitor->tCanalTimer(n);
+    QTEST(m_monitor->channel(n).duration, "text");
+    const qint64 total = (elapsed + 500) / 1000;
+    QCOMPARE(m_monitor->channel(n).hours, int(total / 3600));
+    QCOMPARE(m_monitor->channel(n).seconds, int(total % 60));
+    // A stopped counter does not move: the poll owns its "00:00:00".
+    m_monitor->applyRecord(n, record("x", "0"));
+    m_now += 5000;
+    m_monitor->tCanalTimer(n);
+    QCOMPARE(m_monitor->channel(n).duration, QStringLiteral("00:00:00"));
+}
+
+// The window held up for 4 s in a call: no tick came meanwhile. The next
+// duration tick shows the true time, and the over-time alarm that fell due
+// during the stall lights at the next maximum-time tick.
+void TestChannelMonitor::stallShowsTrueDuration()
+{
+    const int n = 25;
+    m_monitor->setMaxAlarmEnabled(true);
+    m_monitor->setMaxCallTime(5);
+    m_monitor->tEstouroCTimer(n); // Aguardando: rest colour
+    m_monitor->applyRecord(n, record("x", "-1"));
+    ticks(n, 2);
+    m_monitor->tEstouroCTimer(n);
+    QCOMPARE(m_monitor->channel(n).duration, QStringLiteral("00:00:02"));
+    QCOMPARE(m_monitor->channel(n).lamp, Lamp::Rest);
+
+    m_now += 4000; // the stall: 00:00:05 passes unseen
+    m_monitor->tCanalTimer(n);
+    QCOMPARE(m_monitor->channel(n).duration, QStringLiteral("00:00:06"));
+    m_monitor->tEstouroCTimer(n);
+    QCOMPARE(m_monitor->channel(n).lamp, Lamp::Red);
+    ticks(n, 1);
+    QCOMPARE(m_monitor->channel(n).duration, QStringLiteral("00:00:07"));
+}
+
+// An interval longer than a step is measured on the clock: it does not tick
+// before the clock says so, ticks at the first step after a jump of the
+// clock (a stall, a suspend) and once only, and stays on its grid.
+void TestChannelMonitor::longIntervalFollowsTheClock()
+{
+    ChannelTimer timer(QStringLiteral("t"), 3000, [this] { return m_now; });
+    QSignalSpy fired(&timer, &ChannelTimer::timeout);
+    timer.start();
+    m_now += 2900;
+    QTest::qWait(ChannelTimer::kStepMs + 300);
+    QCOMPARE(fired.count(), 0);
+    QCOMPARE(timer.elapsedMs(), qint64(2900));
+
+    m_now += 7000; // 9.9 s: three intervals swallowed
+    QVERIFY(fired.wait(20000));
+    QTest::qWait(ChannelTimer::kStepMs + 300);
+    QCOMPARE(fired.count(), 1);
+    m_now += 2200; // 12.1 s: the grid's next point (12 s) has passed
+    QTRY_COMPARE_WITH_TIMEOUT(fired.count(), 2, 20000);
+
+    timer.stop();
+    QCOMPARE(timer.elapsedMs(), qint64(0));
+    m_now += 10000;
+    QTest::qWait(ChannelTimer::kStepMs + 300);
+    QCOMPARE(fired.count(), 2);
+}
+
+// The idle delay counts the idle spell on the clock from the poll's first
+// report of the idle channel: a stall past the idle time starts the yellow
+// blink at once, not one idle time after the window woke.
+void TestChannelMonitor::idleSpellAfterStall()
+{
+    const int n = 18;
+    m_monitor->setIdleAlarmEnabled(true);
+    m_dm->tTempoOciosoC(n)->setInterval(2 * 60000);
+    m_monitor->applyRecord(n, record("x", "0", {}, "SIM"));
+    QVERIFY(m_dm->tTempoOciosoC(n)->isActive());
+    m_now += 60000;
+    m_monitor->applyRecord(n, record("x", "0", {}, "SIM")); // no fresh spell
+    QVERIFY(!m_dm->tOciosoC(n)->isActive());
+
+    m_now += 64000; // the stall
+    QTRY_VERIFY_WITH_TIMEOUT(m_dm->tOciosoC(n)->isActive(), 20000);
+    QCOMPARE(m_dm->tTempoOciosoC(n)->elapsedMs(), qint64(124000));
 }
 
 QTEST_GUILESS_MAIN(TestChannelMonitor)

@@ -50,6 +50,8 @@ private:
     std::unique_ptr<QWidget> m_window;
     TDM *m_dm = nullptr;
     MonitorSection *m_section = nullptr;
+    // Added to the system's clock: a test makes time pass without waiting.
+    qint64 m_clockAhead = 0;
 };
 
 void TestStatusPoll::initTestCase()
@@ -68,7 +70,8 @@ void TestStatusPoll::init()
     for (int n = 1; n <= 40; ++n)
         m_sim.command(QStringLiteral("name %1 Ramal %2").arg(n).arg(200 + n));
     m_window = std::make_unique<QWidget>();
-    m_dm = new TDM(m_window.get());
+    m_clockAhead = 0;
+    m_dm = new TDM([this] { return BootClock::nowMs() + m_clockAhead; }, m_window.get());
     m_section = new MonitorSection(m_dm, m_window.get(), m_window.get());
     m_section->configure(
         { .status1 = StatusEndpoint { QStringLiteral("127.0.0.1"), m_sim.statusPort(1) },
@@ -269,7 +272,8 @@ void TestStatusPoll::oneServerSilent()
     QCOMPARE(label(QStringLiteral("lbCanal21"))->text(), QStringLiteral("Ramal 221"));
     // The frozen call keeps counting.
     QCOMPARE(label(QStringLiteral("lbStatusC25"))->text(), QStringLiteral("Gravando"));
-    QVERIFY(label(QStringLiteral("lbTempoDuracaoC25"))->text() > QStringLiteral("00:00:02"));
+    m_clockAhead += 3000;
+    QTRY_VERIFY(label(QStringLiteral("lbTempoDuracaoC25"))->text() > QStringLiteral("00:00:02"));
     QCOMPARE(log.count(), 0);
 }
 
