@@ -1,11 +1,14 @@
 #include "app/MainFormRemoteClient.h"
 
+#include "app/AccessLogSetup.h"
 #include "app/AlarmAnnouncer.h"
 #include "app/AppIcon.h"
 #include "app/EventLog.h"
 #include "app/TrayIntegration.h"
 #include "archive/ArchiveSection.h"
+#include "archive/SearchPage.h"
 #include "chat/ChatSection.h"
+#include "core/AccessLog.h"
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
@@ -90,6 +93,9 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
                                 [page] { return page ? page->serverAddress() : QString(); });
     m_chat->setUserSource(chatUser);
     m_archive->setPathSource([page] { return page ? page->recordingsPath() : QString(); });
+    m_access = new AccessLogSetup(AccessLog::defaultFolder(), m_log, chatUser, this);
+    connect(m_archive->searchPage(), &SearchPage::accessLogRequested, this,
+            [this] { m_access->showViewer(this); });
 
     connect(m_monitor, &MonitorSection::logMessage, m_log, &EventLog::add);
     connect(m_listening, &ListeningSection::logMessage, m_log, &EventLog::add);
@@ -169,6 +175,7 @@ void TMainFormRemoteClient::startExtras()
     m_tallyFile->load();
     m_tallyFile->timer()->start();
     m_archive->restoreLastSearch();
+    m_access->startCopy();
 }
 
 void TMainFormRemoteClient::runSteps(int &step)
@@ -284,6 +291,7 @@ void TMainFormRemoteClient::readSettings()
     if (const auto startWithWindows = settings.startWithWindows())
         m_settings->cbIniciaWindows()->setChecked(*startWithWindows);
     m_archive->configure(settings.database());
+    m_access->setDatabase(settings.database());
     settings.rethrowFailure();
 }
 
@@ -303,6 +311,7 @@ void TMainFormRemoteClient::readDatabaseTls()
     const QString tls = read("TLSBD");
     const QString caFile = read("TLSCABD");
     m_archive->setTls(tls, caFile);
+    m_access->setTls(m_archive->tlsEnabled(), caFile);
     m_settings->loadTls(m_archive->tlsEnabled(), caFile);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class AccessLogSetup;
 class AlarmAnnouncer;
 class ArchiveSection;
 class ChatSection;
@@ -43,6 +44,7 @@ public:
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
     DailyTallyFile *tallyFile() const { return m_tallyFile; }
+    AccessLogSetup *accessLog() const { return m_access; }
     QString programDirectory() const { return m_programDirectory; }
     int windowsVersionClass() const { return m_versionClass; }
 
@@ -74,6 +76,7 @@ private:
     QLabel *m_lbResumo;
     AlarmAnnouncer *m_alarms;
     DailyTallyFile *m_tallyFile;
+    AccessLogSetup *m_access;
     QString m_programDirectory;
     int m_versionClass = 0;
     bool m_closeConfirmed = false;

@@ -1,5 +1,6 @@
 #include "archive/SearchPage.h"
 
+#include "archive/AccessDetails.h"
 #include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
@@ -14,6 +15,7 @@
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/AccessScope.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
@@ -161,6 +163,9 @@ void SearchPage::buildWidgets()
     buttons->addWidget(m_button4);
     buttons->addWidget(m_button6);
     buttons->addWidget(m_button10);
+    auto *btAcessos = named(new QPushButton(QStringLiteral("Acessos"), this), "btAcessos");
+    connect(btAcessos, &QPushButton::clicked, this, &SearchPage::accessLogRequested);
+    buttons->addWidget(btAcessos);
     buttons->addStretch(1);
     bottom->addLayout(buttons);
     layout->addLayout(bottom);
@@ -324,6 +329,8 @@ void SearchPage::Button1Click()
                                     m_hora->text(),
                                     m_hora1->text(),
                                     m_edVariavel->text() };
+        AccessScope access(QStringLiteral("pesquisa"), AccessDetails::searchTarget(inputs),
+                           AccessDetails::search(inputs));
         try {
             WaitCursor wait;
             m_search->run(inputs);
@@ -333,6 +340,7 @@ void SearchPage::Button1Click()
             throw;
         }
         updateCount();
+        access.set(QStringLiteral("registros"), m_model->rowCount());
         setCurrentRow(0);
         showCurrentComment();
     });
@@ -342,6 +350,9 @@ void SearchPage::DBGrid6DblClick()
 {
     ErrorReport::guarded([this] {
         const int row = currentRow();
+        AccessScope access(QStringLiteral("reproducao"),
+                           AccessDetails::recordingTarget(*m_model, row),
+                           AccessDetails::recording(*m_model, row));
         const QString noFile
             = QStringLiteral("Nenhum arquivo foi selecionado, por favor selecione um aquivo.");
         const QVariant path = m_model->value(row, QStringLiteral("path"));
@@ -427,6 +438,8 @@ void SearchPage::Button6Click()
         // something, and the repair refuses it aloud.
         if (path.isEmpty() || (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()))
             return;
+        AccessScope access(QStringLiteral("reparo"), path,
+                           AccessDetails::recording(*m_model, currentRow()));
         WaveRepair::repairFile(path);
         ErrorReport::show(QStringLiteral("Arquivo corrigido, tente executa-lo novamente."),
                           ErrorReport::Severity::Information);
@@ -455,6 +468,9 @@ void SearchPage::Button2Click()
             ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"));
             return;
         }
+        AccessScope access(
+            QStringLiteral("comentario"), QString::number(id),
+            AccessDetails::comment(m_model->value(row, QStringLiteral("obs")).toString(), text));
         {
             WaitCursor wait;
             CommentUpdate::save(*m_db, id, text);
@@ -487,13 +503,19 @@ void SearchPage::Button10Click()
         const QString fileName = target.fileName;
         if (fileName.isEmpty())
             return;
+        AccessScope access(QStringLiteral("exportacao"), fileName,
+                           { { QStringLiteral("formato"),
+                               target.csv ? QStringLiteral("csv") : QStringLiteral("txt") },
+                             { QStringLiteral("arquivo"), fileName } });
         if (target.csv) {
             exportCsv(fileName);
+            access.set(QStringLiteral("registros"), m_model->rowCount());
             return;
         }
         ExportProgress progress(this);
         const int last = ResultExport::exportAll(
             *m_model, fileName, [&](int done, int total) { return progress.report(done, total); });
+        access.set(QStringLiteral("registros"), last + 1);
         setCurrentRow(last);
     });
 }

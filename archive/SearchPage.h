@@ -55,6 +55,10 @@ public:
     void showSearchInputs(const SearchInputs &inputs);
     GridOptionsMenu *gridMenu() const { return m_gridMenu; }
 
+Q_SIGNALS:
+    // btAcessos: the access log's viewer is asked for.
+    void accessLogRequested();
+
 public Q_SLOTS:
     void Button1Click();
     void DBGrid6DblClick();
