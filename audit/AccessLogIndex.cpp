@@ -36,7 +36,7 @@ QString AccessChainState::text() const
     if (intact)
         return QStringLiteral("Registro íntegro");
     // The entries' own time, as written: the label tells where to look.
-    if (brokenAfterWhen.isEmpty())
+    if (atStart || brokenAfterWhen.isEmpty())
         return QStringLiteral("Registro alterado ou incompleto a partir do início (%1)")
             .arg(brokenFile);
     return QStringLiteral("Registro alterado ou incompleto a partir de %1 (%2, linha %3)")
@@ -176,12 +176,13 @@ AccessLogIndex AccessLogIndex::scan(const QString &folder, const AccessFilter &f
                 chain.intact = false;
                 // An incomplete line is itself the place; a broken link
                 // points at the line before it, maybe last month's.
-                chain.brokenFile = linked ? index.m_files.at(f) : previousFile;
-                chain.brokenLine = linked ? lineNumber : previousLine;
+                const bool here = !whole || previousFile.isEmpty();
+                chain.atStart = linked ? false : previousFile.isEmpty();
+                chain.brokenFile = here ? index.m_files.at(f) : previousFile;
+                chain.brokenLine = here && !chain.atStart ? lineNumber : previousLine;
+                const QByteArrayView own = rawField(line, "quando");
                 chain.brokenAfterWhen
-                    = QString::fromUtf8(linked ? rawField(line, "quando") : previousWhen);
-                if (chain.brokenFile.isEmpty())
-                    chain.brokenFile = index.m_files.at(f);
+                    = QString::fromUtf8(here && !own.isEmpty() ? own : previousWhen);
             }
             previousFile = index.m_files.at(f);
             previousLine = lineNumber;

@@ -18,12 +18,12 @@ struct AccessFilter
 };
 
 // The hash chain as the files on disk hold it. When a link is broken,
-// brokenAfter* name the last line that still chains on (the one changed, or
-// the one after which lines were removed): empty when the very first line
-// is already wrong (the start was removed).
+// broken* name the last line that still chains on (the one changed, or the
+// one after which lines were removed), or a line that is cut short itself.
 struct AccessChainState
 {
     bool intact = true;
+    bool atStart = false; // the first line of all is already wrong
     qsizetype lines = 0;
     QString brokenFile;
     qsizetype brokenLine = 0; // 1-based line in brokenFile

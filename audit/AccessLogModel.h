@@ -18,7 +18,7 @@ public:
     explicit AccessLogModel(QObject *parent = nullptr);
 
     void setIndex(AccessLogIndex index);
-    const AccessLogIndex &index() const { return m_index; }
+    const AccessLogIndex &logIndex() const { return m_index; }
     AccessEntry entry(int row) const;
     // The text of a cell, as shown and exported.
     static QString cellText(const AccessEntry &entry, int column);

@@ -163,7 +163,7 @@ void AccessLogWindow::showScan()
         return;
     }
     m_model->setIndex(m_scan.result());
-    const AccessLogIndex &index = m_model->index();
+    const AccessLogIndex &index = m_model->logIndex();
     m_total->setText(QStringLiteral("%1 entradas listadas.").arg(index.places().size()));
     m_chain->setText(index.chain().text());
     m_chain->setStyleSheet(
@@ -219,7 +219,7 @@ void AccessLogWindow::btAcessosCsvClick()
     const QString fileName = m_chooser ? m_chooser(this) : QString();
     if (fileName.isEmpty())
         return;
-    const AccessLogIndex index = m_model->index();
+    const AccessLogIndex index = m_model->logIndex();
     const qsizetype rows = index.places().size();
     m_csv->setEnabled(false);
     m_total->setText(QStringLiteral("Exportando..."));
