@@ -15,6 +15,7 @@
 #include "core/TimeText.h"
 #include "core/VorlanError.h"
 #include "core/widgets/Confirmation.h"
+#include "database/DatabaseWorker.h"
 #include "listen/ListeningSection.h"
 #include "monitor/AlarmPanel.h"
 #include "monitor/AlarmSound.h"
@@ -76,7 +77,8 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
     m_chat->buildEndpointEditor(m_settings->channelsGroup());
     m_main->addTab(m_settings, QStringLiteral("Configurações"));
 
-    m_archive = new ArchiveSection(m_main, this);
+    m_database = new DatabaseWorker(this);
+    m_archive = new ArchiveSection(m_main, this, m_database);
     m_main->addTab(m_archive->page(), QStringLiteral("Player"));
     m_archive->page()->setAccessibleDescription(m_archive->page()->objectName());
 
@@ -93,7 +95,7 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
                                 [page] { return page ? page->serverAddress() : QString(); });
     m_chat->setUserSource(chatUser);
     m_archive->setPathSource([page] { return page ? page->recordingsPath() : QString(); });
-    m_access = new AccessLogSetup(AccessLog::defaultFolder(), m_log, chatUser, this);
+    m_access = new AccessLogSetup(AccessLog::defaultFolder(), m_log, chatUser, m_database, this);
     connect(m_archive->searchPage(), &SearchPage::accessLogRequested, this,
             [this] { m_access->showViewer(this); });
 
@@ -291,7 +293,6 @@ void TMainFormRemoteClient::readSettings()
     if (const auto startWithWindows = settings.startWithWindows())
         m_settings->cbIniciaWindows()->setChecked(*startWithWindows);
     m_archive->configure(settings.database());
-    m_access->setDatabase(settings.database());
     settings.rethrowFailure();
 }
 
@@ -311,7 +312,6 @@ void TMainFormRemoteClient::readDatabaseTls()
     const QString tls = read("TLSBD");
     const QString caFile = read("TLSCABD");
     m_archive->setTls(tls, caFile);
-    m_access->setTls(m_archive->tlsEnabled(), caFile);
     m_settings->loadTls(m_archive->tlsEnabled(), caFile);
 }
 

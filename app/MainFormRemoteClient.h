@@ -7,6 +7,7 @@ class AlarmAnnouncer;
 class ArchiveSection;
 class ChatSection;
 class DailyTallyFile;
+class DatabaseWorker;
 class EventLog;
 class ListeningSection;
 class MonitorSection;
@@ -40,6 +41,8 @@ public:
     ListeningSection *listening() const { return m_listening; }
     ChatSection *chat() const { return m_chat; }
     ArchiveSection *archive() const { return m_archive; }
+    // Where every statement on the recorder's database runs.
+    DatabaseWorker *databaseWorker() const { return m_database; }
     TrayIntegration *tray() const { return m_tray; }
     QLabel *lbResumo() const { return m_lbResumo; }
     AlarmAnnouncer *alarms() const { return m_alarms; }
@@ -71,6 +74,7 @@ private:
     MonitorSection *m_monitor;
     ListeningSection *m_listening;
     ChatSection *m_chat;
+    DatabaseWorker *m_database;
     ArchiveSection *m_archive;
     TrayIntegration *m_tray;
     QLabel *m_lbResumo;

@@ -1,10 +1,11 @@
 #include "archive/ArchiveSection.h"
 
-#include "archive/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchMemory.h"
 #include "archive/SearchPage.h"
 #include "core/VorlanError.h"
+#include "database/DatabaseWorker.h"
+#include "database/RecordingsDb.h"
 #include "settings/Conversions.h"
 
 #include <QLoggingCategory>
@@ -12,8 +13,9 @@
 
 Q_LOGGING_CATEGORY(lcArchive, "vorlan.archive")
 
-ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent)
+ArchiveSection::ArchiveSection(QWidget *parentWidget, QObject *parent, DatabaseWorker *worker)
     : QObject(parent)
+    , m_worker(worker ? worker : new DatabaseWorker(this))
     , m_db(std::make_unique<RecordingsDb>())
     , m_searchPage(new SearchPage(m_db.get(), parentWidget))
 {
@@ -59,6 +61,12 @@ void ArchiveSection::configure(const DatabaseSettings &settings)
         m_db->setPassword(*settings.password);
     if (settings.name)
         m_db->setDatabaseName(*settings.name);
+    forwardSettings();
+}
+
+void ArchiveSection::forwardSettings()
+{
+    m_worker->setSettings(m_db->settings());
 }
 
 void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)
@@ -72,6 +80,7 @@ void ArchiveSection::setTls(const QString &tlsbd, const QString &tlscabd)
         }
     }
     m_db->setTls(on, tlscabd);
+    forwardSettings();
 }
 
 bool ArchiveSection::tlsEnabled() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class DatabaseWorker;
 class QWidget;
 class RecordingsDb;
 class SearchPage;
@@ -19,7 +20,10 @@ class ArchiveSection final : public QObject
     Q_OBJECT
 
 public:
-    ArchiveSection(QWidget *parentWidget, QObject *parent = nullptr);
+    // worker runs the archive's statements; without one the section makes
+    // its own.
+    ArchiveSection(QWidget *parentWidget, QObject *parent = nullptr,
+                   DatabaseWorker *worker = nullptr);
     ~ArchiveSection() override;
 
     QWidget *page() const;
@@ -46,8 +50,12 @@ public:
 
     SearchPage *searchPage() const;
     RecordingsDb *database() const;
+    DatabaseWorker *worker() const { return m_worker; }
 
 private:
+    void forwardSettings();
+
+    DatabaseWorker *m_worker;
     std::unique_ptr<RecordingsDb> m_db;
     QPointer<SearchPage> m_searchPage;
 };

@@ -1,6 +1,6 @@
 #include "archive/CommentUpdate.h"
 
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "core/VorlanError.h"
 #include "core/Win1252.h"
 

@@ -1,8 +1,8 @@
 #include "archive/RecordingSearch.h"
 
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
-#include "archive/ResultStream.h"
+#include "database/ResultStream.h"
 #include "archive/SearchStatement.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"

@@ -1,7 +1,7 @@
 #include "archive/RecordingsModel.h"
 
 #include "archive/ColumnLookup.h"
-#include "archive/ResultStream.h"
+#include "database/ResultStream.h"
 #include "core/ErrorReport.h"
 #include "core/TimeText.h"
 #include "core/VorlanError.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/CellStore.h"
-#include "archive/ResultStream.h"
+#include "database/ResultStream.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

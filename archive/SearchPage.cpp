@@ -10,7 +10,7 @@
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingSearch.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"

@@ -1,6 +1,6 @@
 #include "audit/AccessDbStatements.h"
 
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "audit/AccessLogIndex.h"
 #include "core/VorlanError.h"
 

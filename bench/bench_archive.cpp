@@ -6,7 +6,7 @@
 //   bench_archive export PORT VALUE FROM TO FILE   export of one extension
 //   bench_archive repair DIR MEGABYTES             repair of a large file
 #include "archive/RecordingSearch.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"

@@ -1,7 +1,7 @@
 #include "archive/CellStore.h"
 #include "archive/ColumnLookup.h"
 #include "archive/RecordingLocation.h"
-#include "archive/ResultStream.h"
+#include "database/ResultStream.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
 #include "core/VorlanError.h"

@@ -1,7 +1,7 @@
 #include "archive/ColumnLookup.h"
 #include "archive/CommentUpdate.h"
 #include "archive/RecordingSearch.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "core/VorlanError.h"

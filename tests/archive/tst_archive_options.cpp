@@ -2,7 +2,7 @@
 #include "archive/CsvExport.h"
 #include "archive/GridOptionsMenu.h"
 #include "archive/Play2Form.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchPage.h"

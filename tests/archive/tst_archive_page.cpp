@@ -2,7 +2,7 @@
 #include "archive/CommentUpdate.h"
 #include "archive/Play2Form.h"
 #include "archive/RecordingPlayback.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "archive/WaveRepair.h"

@@ -1,6 +1,6 @@
 #include "archive/ArchiveSection.h"
-#include "archive/RecordingsDb.h"
-#include "archive/ResultStream.h"
+#include "database/RecordingsDb.h"
+#include "database/ResultStream.h"
 #include "core/VorlanError.h"
 #include "tests/support/DbFixture.h"
 

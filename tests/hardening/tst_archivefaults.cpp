@@ -1,6 +1,6 @@
 #include "FileFault.h"
 #include "archive/ArchiveSection.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"

@@ -6,7 +6,7 @@
 #include "app/EventLog.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"

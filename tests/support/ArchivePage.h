@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveSection.h"
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "core/ErrorReport.h"

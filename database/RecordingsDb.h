@@ -1,6 +1,7 @@
 #pragma once
 
-#include "archive/ResultStream.h"
+#include "database/ConnectionSettings.h"
+#include "database/ResultStream.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -9,10 +10,11 @@
 #include <functional>
 #include <memory>
 
-// ZConnection1: the one connection to the recorder's database. Every
-// statement goes through exec() or stream(), which reopen a closed
+// One connection to the recorder's database (the first is ZConnection1).
+// Every statement goes through exec() or stream(), which reopen a closed
 // connection first and retry once after the server dropped it (a restart
-// leaves isOpen() true).
+// leaves isOpen() true). A connection is made and used on one thread only,
+// the one that created it (see DatabaseWorker).
 class RecordingsDb final
 {
     Q_DISABLE_COPY_MOVE(RecordingsDb)
@@ -33,6 +35,9 @@ public:
     // system's trusted authorities when it is empty.
     void setTls(bool enabled, const QString &caFile = {});
     bool tlsEnabled() const;
+    // All of the above at once.
+    void setSettings(const ConnectionSettings &settings);
+    const ConnectionSettings &settings() const { return m_settings; }
 
     // The event log's line for a failed connection.
     static QString connectErrorText();
@@ -42,12 +47,20 @@ public:
     void connect();
     bool isConnected() const;
     void disconnect();
+    // Runs after every successful connect, reconnects included; a hook that
+    // throws VorlanError fails the statement that connected.
+    void setConnectedHook(std::function<void()> hook);
+    // The server's number for this connection (what KILL names); 0 when closed.
+    quint64 serverThreadId() const;
 
     // Prepares text, binds the values by name (":pInicial" -> key "pInicial")
     // and runs it. Throws VorlanError on failure.
     QSqlQuery exec(const QString &text, const QVariantMap &values = {});
     // The same for a result read row by row as it arrives (see ResultStream).
     std::unique_ptr<ResultStream> stream(const QString &text, const QVariantMap &values = {});
+    // Runs text as it is, unprepared (for statements such as KILL that the
+    // server will not prepare), without the retry. Throws VorlanError.
+    void execDirect(const QString &text);
 
     // Runs before every statement: a result still streaming must be read to
     // its end (or dropped) before the connection can serve another one.
@@ -63,13 +76,7 @@ private:
     QString tlsHostName() const;
 
     QString m_connectionName;
-    QString m_host;
-    int m_port = 3306;
-    QString m_user;
-    QString m_password;
-    QString m_databaseName;
-    int m_timeoutSeconds = 5;
-    bool m_tls = false;
-    QString m_caFile;
+    ConnectionSettings m_settings;
     std::function<void()> m_beforeStatement;
+    std::function<void()> m_connectedHook;
 };

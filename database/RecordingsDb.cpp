@@ -1,8 +1,8 @@
-#include "archive/RecordingsDb.h"
+#include "database/RecordingsDb.h"
 
-#include "archive/ConnectionLoss.h"
-#include "archive/ResultStream.h"
 #include "core/VorlanError.h"
+#include "database/ConnectionLoss.h"
+#include "database/ResultStream.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -23,37 +23,47 @@ RecordingsDb::~RecordingsDb()
 
 void RecordingsDb::setHost(const QString &host)
 {
-    m_host = host;
+    m_settings.host = host;
 }
 void RecordingsDb::setPort(int port)
 {
-    m_port = port;
+    m_settings.port = port;
 }
 void RecordingsDb::setUser(const QString &user)
 {
-    m_user = user;
+    m_settings.user = user;
 }
 void RecordingsDb::setPassword(const QString &password)
 {
-    m_password = password;
+    m_settings.password = password;
 }
 void RecordingsDb::setDatabaseName(const QString &name)
 {
-    m_databaseName = name;
+    m_settings.databaseName = name;
 }
 void RecordingsDb::setTimeoutSeconds(int seconds)
 {
-    m_timeoutSeconds = seconds;
+    m_settings.timeoutSeconds = seconds;
 }
 
 void RecordingsDb::setTls(bool enabled, const QString &caFile)
 {
-    m_tls = enabled;
-    m_caFile = caFile;
+    m_settings.tls = enabled;
+    m_settings.caFile = caFile;
 }
 bool RecordingsDb::tlsEnabled() const
 {
-    return m_tls;
+    return m_settings.tls;
+}
+
+void RecordingsDb::setSettings(const ConnectionSettings &settings)
+{
+    m_settings = settings;
+}
+
+void RecordingsDb::setConnectedHook(std::function<void()> hook)
+{
+    m_connectedHook = std::move(hook);
 }
 
 QString RecordingsDb::connectErrorText()
@@ -80,15 +90,21 @@ void checkCaFile(const QString &path)
         throw VorlanError(QStringLiteral("O certificado CA não é um arquivo comum: ") + path);
 }
 
-// Whether the connection Qt's driver opened is encrypted.
-bool usesTls(const QSqlDatabase &db)
+// The client library's handle of the connection Qt's driver opened.
+MYSQL *handleOf(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     // Qt names the type by its struct tag or by the typedef, as it was built.
     const char *type = handle.typeName();
     if (qstrcmp(type, "st_mysql*") != 0 && qstrcmp(type, "MYSQL*") != 0)
-        return false;
-    MYSQL *mysql = *static_cast<MYSQL *const *>(handle.constData());
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.constData());
+}
+
+// Whether the connection Qt's driver opened is encrypted.
+bool usesTls(const QSqlDatabase &db)
+{
+    MYSQL *mysql = handleOf(db);
     return mysql && mysql_get_ssl_cipher(mysql);
 }
 
@@ -100,13 +116,14 @@ QString RecordingsDb::tlsHostName() const
     // host name, but MariaDB's client library reads a host of "key=value;"
     // pairs as connection options. Braces quote each value; a '}' cannot be
     // quoted reliably, so such a value is refused rather than cut.
-    for (const QString &value : { m_host, m_caFile }) {
+    for (const QString &value : { m_settings.host, m_settings.caFile }) {
         if (value.contains(QLatin1Char('}')) || value.contains(QChar(0)))
             throw VorlanError(QStringLiteral("Caractere não suportado com TLS em: ") + value);
     }
-    QString host = QStringLiteral("host={") + m_host + QStringLiteral("};ssl-verify-server-cert=1");
-    if (!m_caFile.isEmpty())
-        host += QStringLiteral(";ssl-ca={") + m_caFile + QLatin1Char('}');
+    QString host
+        = QStringLiteral("host={") + m_settings.host + QStringLiteral("};ssl-verify-server-cert=1");
+    if (!m_settings.caFile.isEmpty())
+        host += QStringLiteral(";ssl-ca={") + m_settings.caFile + QLatin1Char('}');
     return host;
 }
 
@@ -116,33 +133,34 @@ void RecordingsDb::connect()
     if (!db.isValid())
         throw VorlanError(QStringLiteral("O driver QMYSQL não está disponível."));
     db.close();
-    if (m_tls) {
+    const ConnectionSettings &s = m_settings;
+    if (s.tls) {
         try {
-            if (!m_caFile.isEmpty())
-                checkCaFile(m_caFile);
+            if (!s.caFile.isEmpty())
+                checkCaFile(s.caFile);
             db.setHostName(tlsHostName());
         } catch (const VorlanError &e) {
             throw VorlanError(connectErrorText() + QLatin1Char(' ') + e.message());
         }
     } else {
-        db.setHostName(m_host);
+        db.setHostName(s.host);
     }
-    db.setPort(m_port);
-    db.setUserName(m_user);
-    db.setPassword(m_password);
-    db.setDatabaseName(m_databaseName);
+    db.setPort(s.port);
+    db.setUserName(s.user);
+    db.setPassword(s.password);
+    db.setDatabaseName(s.databaseName);
     // Without a connect timeout a server that accepts and never answers holds
-    // the user-interface thread for minutes.
-    const QString t = QString::number(m_timeoutSeconds);
+    // the connection's thread for minutes.
+    const QString t = QString::number(s.timeoutSeconds);
     db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=") + t
                          + QStringLiteral(";MYSQL_OPT_READ_TIMEOUT=")
-                         + QString::number(m_timeoutSeconds * 6)
+                         + QString::number(s.timeoutSeconds * 6)
                          + QStringLiteral(";MYSQL_OPT_WRITE_TIMEOUT=") + t);
     if (!db.open()) {
         const QSqlError error = db.lastError();
         const QString text = error.text();
         db.close();
-        if (m_tls) {
+        if (s.tls) {
             const QString reason = error.databaseText().trimmed();
             throw VorlanError(connectErrorText() + QLatin1Char(' ')
                               + (reason.isEmpty() ? text.trimmed() : reason));
@@ -152,11 +170,32 @@ void RecordingsDb::connect()
     }
     // A client library that ignored the demands above must not leave a
     // plain-text connection behind.
-    if (m_tls && !usesTls(db)) {
+    if (s.tls && !usesTls(db)) {
         db.close();
         throw VorlanError(connectErrorText()
                           + QStringLiteral(" A conexão com o servidor não usa TLS."));
     }
+    if (m_connectedHook)
+        m_connectedHook();
+}
+
+quint64 RecordingsDb::serverThreadId() const
+{
+    const QSqlDatabase db = database();
+    MYSQL *mysql = db.isOpen() ? handleOf(db) : nullptr;
+    return mysql ? mysql_thread_id(mysql) : 0;
+}
+
+void RecordingsDb::execDirect(const QString &text)
+{
+    if (!isConnected())
+        connect();
+    QSqlQuery query(database());
+    if (query.exec(text))
+        return;
+    const QString error = query.lastError().text();
+    throw VorlanError(error.trimmed().isEmpty() ? QStringLiteral("Erro no banco de dados.")
+                                                : error);
 }
 
 bool RecordingsDb::isConnected() const

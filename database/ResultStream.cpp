@@ -1,7 +1,7 @@
-#include "archive/ResultStream.h"
+#include "database/ResultStream.h"
 
-#include "archive/ConnectionLoss.h"
 #include "core/VorlanError.h"
+#include "database/ConnectionLoss.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
