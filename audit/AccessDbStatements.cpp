@@ -1,8 +1,8 @@
 #include "audit/AccessDbStatements.h"
 
-#include "database/RecordingsDb.h"
 #include "audit/AccessLogIndex.h"
 #include "core/VorlanError.h"
+#include "database/RecordingsDb.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -20,10 +20,14 @@ const char *const kColumns[] = { "id",   "quando", "usuario_so", "usuario",   "m
                                  "acao", "alvo",   "detalhe",    "resultado", "anterior" };
 constexpr int kColumnCount = int(std::size(kColumns));
 
+// Where the confirmed lines end: the month's file, the byte after the last
+// confirmed line, and that line's id (which finds it again when the file
+// was changed under it).
 struct Mark
 {
     QString file;
     qint64 position = 0;
+    QString id;
 };
 
 QString pendingPath(const QString &folder)
@@ -38,7 +42,8 @@ Mark readMark(const QString &folder)
         return {};
     const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
     return { o.value(QLatin1String("arquivo")).toString(),
-             qint64(o.value(QLatin1String("posicao")).toDouble()) };
+             qint64(o.value(QLatin1String("posicao")).toDouble()),
+             o.value(QLatin1String("id")).toString() };
 }
 
 bool writeMark(const QString &folder, const Mark &mark)
@@ -48,7 +53,8 @@ bool writeMark(const QString &folder, const Mark &mark)
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QJsonObject o { { QStringLiteral("arquivo"), mark.file },
-                          { QStringLiteral("posicao"), double(mark.position) } };
+                          { QStringLiteral("posicao"), double(mark.position) },
+                          { QStringLiteral("id"), mark.id } };
     file.write(QJsonDocument(o).toJson(QJsonDocument::Compact));
     return file.commit();
 }
@@ -62,10 +68,38 @@ struct Waiting
     bool more = false;
 };
 
+// The mark checked against its file: when the line before it is no longer
+// the marked one (the file was changed), the line is looked for by its id;
+// when it is gone, the whole file counts as waiting (sent again, ignored by
+// id).
+Mark checkedMark(const QString &folder, Mark mark)
+{
+    QFile file(folder + QLatin1Char('/') + mark.file);
+    if (mark.id.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return mark;
+    if (mark.position > 0 && mark.position <= file.size()) {
+        const qint64 from = std::max<qint64>(0, mark.position - 64 * 1024);
+        file.seek(from);
+        const QByteArray before = file.read(mark.position - from).chopped(1);
+        const QByteArray last = before.mid(before.lastIndexOf('\n') + 1);
+        if (QString::fromUtf8(AccessLogIndex::rawField(last, "id")) == mark.id)
+            return mark;
+    }
+    file.seek(0);
+    qint64 position = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        position += line.size();
+        if (QString::fromUtf8(AccessLogIndex::rawField(line, "id")) == mark.id)
+            return { mark.file, position, mark.id };
+    }
+    return { mark.file, 0, {} };
+}
+
 Waiting waitingLines(const QString &folder, qsizetype limit)
 {
     Waiting out;
-    Mark mark = readMark(folder);
+    Mark mark = checkedMark(folder, readMark(folder));
     const QStringList files = AccessLogIndex::monthFiles(folder);
     qsizetype first = files.indexOf(mark.file);
     if (first < 0) {
@@ -92,7 +126,8 @@ Waiting waitingLines(const QString &folder, qsizetype limit)
                 break; // being written: the next round takes it
             position += line.size();
             out.lines.append(line.chopped(1));
-            out.next = { files.at(f), position };
+            out.next = { files.at(f), position,
+                         QString::fromUtf8(AccessLogIndex::rawField(line, "id")) };
         }
     }
     return out;
@@ -200,7 +235,7 @@ Comparison compare(RecordingsDb &db, const QString &folder, const QString &machi
 
     // The lines before the mark were confirmed by the server; the ones
     // after it still wait and are no loss.
-    const Mark mark = readMark(folder);
+    const Mark mark = checkedMark(folder, readMark(folder));
     const QStringList files = AccessLogIndex::monthFiles(folder);
     const qsizetype markFile = files.indexOf(mark.file);
     QSet<QString> local;
