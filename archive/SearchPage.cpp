@@ -10,7 +10,6 @@
 #include "archive/Play2Form.h"
 #include "archive/RecordingLocation.h"
 #include "archive/RecordingSearch.h"
-#include "database/RecordingsDb.h"
 #include "archive/RecordingsModel.h"
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
@@ -20,6 +19,7 @@
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
 #include "core/widgets/UpperCaseLineEdit.h"
+#include "database/RecordingsDb.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -353,6 +353,7 @@ void SearchPage::DBGrid6DblClick()
         AccessScope access(QStringLiteral("reproducao"),
                            AccessDetails::recordingTarget(*m_model, row),
                            AccessDetails::recording(*m_model, row));
+        access.expectDone(); // a restricted or unanswered call only gets a notice
         const QString noFile
             = QStringLiteral("Nenhum arquivo foi selecionado, por favor selecione um aquivo.");
         const QVariant path = m_model->value(row, QStringLiteral("path"));
@@ -399,6 +400,7 @@ void SearchPage::DBGrid6DblClick()
         form->setDetails(details);
         form->play(RecordingLocation::forThisSystem(location));
         m_runner(form);
+        access.done();
     });
 }
 

@@ -100,12 +100,15 @@ QStringList AccessLogIndex::monthFiles(const QString &folder)
 
 QByteArrayView AccessLogIndex::rawField(QByteArrayView line, QByteArrayView key)
 {
-    // The writer's keys are its own and plain; a quote inside any value is
-    // escaped, so "key":" only matches the field itself.
+    // The writer's keys are its own and plain, and written in sorted order; a
+    // quote inside any value is escaped, so "key":" only matches a key. The
+    // one object inside, "detalhe", may repeat a key: a key before it is the
+    // first match, a key after it the last.
     QByteArray needle;
     needle.reserve(key.size() + 5);
     needle.append('"').append(key).append("\":\"");
-    const qsizetype at = line.indexOf(needle);
+    const qsizetype at
+        = key.compare("detalhe") < 0 ? line.indexOf(needle) : line.lastIndexOf(needle);
     if (at < 0)
         return {};
     const qsizetype start = at + needle.size();

@@ -46,8 +46,10 @@ AccessScope::~AccessScope()
     if (m_cancelled)
         return;
     if (std::uncaught_exceptions() <= m_uncaught) {
-        AccessLog::record(m_acao, m_alvo, m_detalhe,
-                          m_shown.isEmpty() ? AccessLog::ok() : AccessLog::failed(m_shown));
+        QString result = m_shown.isEmpty() ? AccessLog::ok() : AccessLog::failed(m_shown);
+        if (m_expectDone && !m_done && m_shown.isEmpty())
+            result = AccessLog::failed(m_notice);
+        AccessLog::record(m_acao, m_alvo, m_detalhe, result);
         return;
     }
     recordUnwound(QString());
@@ -75,12 +77,26 @@ void AccessScope::cancel()
     m_cancelled = true;
 }
 
+void AccessScope::expectDone()
+{
+    m_expectDone = true;
+}
+
+void AccessScope::done()
+{
+    m_done = true;
+}
+
 void AccessScope::noteShown(const QString &message, bool isFailure)
 {
     if (t_unwound) {
         recordUnwound(message);
         return;
     }
-    if (isFailure && t_current && t_current->m_shown.isEmpty())
+    if (!t_current)
+        return;
+    if (isFailure && t_current->m_shown.isEmpty())
         t_current->m_shown = message;
+    if (t_current->m_notice.isEmpty())
+        t_current->m_notice = message;
 }

@@ -21,6 +21,10 @@ public:
     void set(const QString &key, const QJsonValue &value);
     // Nothing was done (a dialog was cancelled): no entry.
     void cancel();
+    // For an action that may end early with a mere notice: the entry is "ok"
+    // only once done() was called, else "erro: " with the notice shown.
+    void expectDone();
+    void done();
 
     // Called by the general error report for every message it shows.
     static void noteShown(const QString &message, bool isFailure);
@@ -30,7 +34,10 @@ private:
     QString m_alvo;
     QJsonObject m_detalhe;
     QString m_shown;
+    QString m_notice;
     bool m_cancelled = false;
+    bool m_expectDone = false;
+    bool m_done = false;
     int m_uncaught = 0;
     AccessScope *m_outer = nullptr;
 };

@@ -264,6 +264,16 @@ void TestAccessLog::scopeResults()
         AccessScope s(QStringLiteral("exportacao"), QStringLiteral("d"));
         s.cancel();
     }
+    {
+        AccessScope s(QStringLiteral("reproducao"), QStringLiteral("f"));
+        s.expectDone();
+        ErrorReport::show(QStringLiteral("Sem áudio"), ErrorReport::Severity::Information);
+    }
+    {
+        AccessScope s(QStringLiteral("reproducao"), QStringLiteral("g"));
+        s.expectDone();
+        s.done();
+    }
     try {
         AccessScope s(QStringLiteral("comentario"), QStringLiteral("e"));
         throw VorlanError(QStringLiteral("engolido"));
@@ -276,14 +286,16 @@ void TestAccessLog::scopeResults()
 
     const QList<QByteArray> written
         = lines(dir.path() + QLatin1Char('/') + AccessLog::fileNameFor(QDate::currentDate()));
-    QCOMPARE(written.size(), 4);
+    QCOMPARE(written.size(), 6);
     QStringList results;
     for (const QByteArray &l : written)
         results << object(l).value(QLatin1String("alvo")).toString() + QLatin1Char('=')
                 + object(l).value(QLatin1String("resultado")).toString();
-    QCOMPARE(results,
-             QStringList({ QStringLiteral("a=ok"), QStringLiteral("b=erro: Não há registro"),
-                           QStringLiteral("c=erro: Disco cheio"), QStringLiteral("e=erro: ") }));
+    QCOMPARE(
+        results,
+        QStringList({ QStringLiteral("a=ok"), QStringLiteral("b=erro: Não há registro"),
+                      QStringLiteral("c=erro: Disco cheio"), QStringLiteral("f=erro: Sem áudio"),
+                      QStringLiteral("g=ok"), QStringLiteral("e=erro: ") }));
     QCOMPARE(
         object(written.at(0)).value(QLatin1String("detalhe")).toObject().value(QLatin1String("n")),
         QJsonValue(1));
@@ -366,7 +378,13 @@ void TestAccessLog::filters()
         for (int i = 0; i < 30; ++i) {
             when = QDateTime(QDate(2026, 12, 1 + i % 10), QTime(9, i));
             user = i % 2 ? QStringLiteral("ANA") : QStringLiteral("JOSÉ \"Z\"");
-            log.append(actions.at(i % 3), QString::number(i), {}, AccessLog::ok());
+            // Keys of the entry itself repeated inside the detail mislead nothing.
+            log.append(actions.at(i % 3), QString::number(i),
+                       { { QStringLiteral("usuario"), QStringLiteral("ANA") },
+                         { QStringLiteral("quando"), QStringLiteral("2026-12-03") },
+                         { QStringLiteral("acao"), QStringLiteral("pesquisa") },
+                         { QStringLiteral("id"), QStringLiteral("1") } },
+                       AccessLog::ok());
         }
         QVERIFY(log.flush(10000));
     }
