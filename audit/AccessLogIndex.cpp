@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <algorithm>
+#include <openssl/evp.h>
 
 namespace {
 
@@ -98,34 +99,93 @@ QStringList AccessLogIndex::monthFiles(const QString &folder)
     return QDir(folder).entryList({ QStringLiteral("acessos-*.jsonl") }, QDir::Files, QDir::Name);
 }
 
+namespace {
+
+// A top-level string field of a line. The writer's keys are its own and
+// plain, and written in sorted order; a quote inside any value is escaped,
+// so "key":" only matches a key. The one object inside, "detalhe", may
+// repeat a key: a key before it is the first match, a key after it the last.
+class Field
+{
+public:
+    explicit Field(QByteArrayView key)
+        : m_needle(QByteArray("\"") + key.toByteArray() + QByteArray("\":\""))
+        , m_last(key.compare("detalhe") > 0)
+    {
+    }
+
+    QByteArrayView in(QByteArrayView line) const
+    {
+        const qsizetype at = m_last ? line.lastIndexOf(m_needle) : line.indexOf(m_needle);
+        if (at < 0)
+            return {};
+        const qsizetype start = at + m_needle.size();
+        qsizetype end = start;
+        while (end < line.size()) {
+            const char c = line.at(end);
+            if (c == '\\') {
+                end += 2;
+                continue;
+            }
+            if (c == '"')
+                break;
+            ++end;
+        }
+        if (end >= line.size())
+            return {};
+        return line.sliced(start, end - start);
+    }
+
+private:
+    QByteArray m_needle;
+    bool m_last;
+};
+
+// SHA-256 of every line of a year, hundreds of thousands of them: OpenSSL's
+// (with the processor's SHA instructions) is several times faster than the
+// portable one, and the context is reused.
+class LineHasher
+{
+public:
+    LineHasher()
+        : m_md(EVP_MD_fetch(nullptr, "SHA256", nullptr))
+        , m_ctx(EVP_MD_CTX_new())
+    {
+    }
+    ~LineHasher()
+    {
+        EVP_MD_CTX_free(m_ctx);
+        EVP_MD_free(m_md);
+    }
+    Q_DISABLE_COPY_MOVE(LineHasher)
+
+    // The lowercase hex digest into out (64 characters).
+    bool hex(QByteArrayView line, char *out)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!m_md || !m_ctx || !EVP_DigestInit_ex(m_ctx, m_md, nullptr)
+            || !EVP_DigestUpdate(m_ctx, line.data(), size_t(line.size()))
+            || !EVP_DigestFinal_ex(m_ctx, digest, &size) || size != 32)
+            return false;
+        static const char digits[] = "0123456789abcdef";
+        for (unsigned int i = 0; i < 32; ++i) {
+            out[2 * i] = digits[digest[i] >> 4];
+            out[2 * i + 1] = digits[digest[i] & 15];
+        }
+        return true;
+    }
+
+private:
+    EVP_MD *m_md;
+    EVP_MD_CTX *m_ctx;
+};
+
+} // namespace
+
 QByteArrayView AccessLogIndex::rawField(QByteArrayView line, QByteArrayView key)
 {
-    // The writer's keys are its own and plain, and written in sorted order; a
-    // quote inside any value is escaped, so "key":" only matches a key. The
-    // one object inside, "detalhe", may repeat a key: a key before it is the
-    // first match, a key after it the last.
-    QByteArray needle;
-    needle.reserve(key.size() + 5);
-    needle.append('"').append(key).append("\":\"");
-    const qsizetype at
-        = key.compare("detalhe") < 0 ? line.indexOf(needle) : line.lastIndexOf(needle);
-    if (at < 0)
-        return {};
-    const qsizetype start = at + needle.size();
-    qsizetype end = start;
-    while (end < line.size()) {
-        const char c = line.at(end);
-        if (c == '\\') {
-            end += 2;
-            continue;
-        }
-        if (c == '"')
-            break;
-        ++end;
-    }
-    if (end >= line.size())
-        return {};
-    return line.sliced(start, end - start);
+    return Field(key).in(line);
 }
 
 AccessLogIndex AccessLogIndex::scan(const QString &folder, const AccessFilter &filter)
@@ -140,8 +200,15 @@ AccessLogIndex AccessLogIndex::scan(const QString &folder, const AccessFilter &f
     const QByteArray toText
         = filter.to.isValid() ? filter.to.toString(Qt::ISODate).toLatin1() : QByteArray();
     QSet<QByteArray> users;
+    QByteArray lastUser("\x01");
+    const Field anteriorField("anterior");
+    const Field quandoField("quando");
+    const Field acaoField("acao");
+    const Field usuarioField("usuario");
+    LineHasher hasher;
 
-    QByteArray previousHash;
+    char previousHash[64];
+    qsizetype previousHashSize = 0; // 0 before the first line of all
     QByteArrayView previousWhen;
     QByteArray previousWhenCopy;
     QString previousFile;
@@ -161,6 +228,7 @@ AccessLogIndex AccessLogIndex::scan(const QString &folder, const AccessFilter &f
             mapped = reinterpret_cast<const uchar *>(readCopy.constData());
         }
         const QByteArrayView data(reinterpret_cast<const char *>(mapped), size);
+        const QString &fileName = index.m_files.at(f);
         qsizetype pos = 0;
         qsizetype lineNumber = 0;
         while (pos < data.size()) {
@@ -171,44 +239,51 @@ AccessLogIndex AccessLogIndex::scan(const QString &folder, const AccessFilter &f
             const QByteArrayView line = data.sliced(pos, end - pos);
             ++lineNumber;
             ++chain.lines;
-            const QByteArrayView anterior = rawField(line, "anterior");
             const bool whole = terminated && line.startsWith('{') && line.endsWith('}');
-            const bool linked = anterior == QByteArrayView(previousHash)
-                && (!anterior.isEmpty() || line.contains("\"anterior\":\"\""));
-            if (chain.intact && (!linked || !whole)) {
-                chain.intact = false;
-                // An incomplete line is itself the place; a broken link
-                // points at the line before it, maybe last month's.
-                const bool here = !whole || previousFile.isEmpty();
-                chain.atStart = linked ? false : previousFile.isEmpty();
-                chain.brokenFile = here ? index.m_files.at(f) : previousFile;
-                chain.brokenLine = here && !chain.atStart ? lineNumber : previousLine;
-                const QByteArrayView own = rawField(line, "quando");
-                chain.brokenAfterWhen
-                    = QString::fromUtf8(here && !own.isEmpty() ? own : previousWhen);
+            if (chain.intact) {
+                const QByteArrayView anterior = anteriorField.in(line);
+                const bool linked = anterior == QByteArrayView(previousHash, previousHashSize)
+                    && (!anterior.isEmpty() || line.contains("\"anterior\":\"\""));
+                if (!linked || !whole) {
+                    chain.intact = false;
+                    // An incomplete line is itself the place; a broken link
+                    // points at the line before it, maybe last month's.
+                    const bool first = lineNumber == 1 && previousFile.isEmpty();
+                    const bool here = !whole || first;
+                    chain.atStart = !linked && first;
+                    chain.brokenFile = here ? fileName : lineNumber > 1 ? fileName : previousFile;
+                    chain.brokenLine = here && !chain.atStart ? lineNumber : previousLine;
+                    const QByteArrayView own = quandoField.in(line);
+                    chain.brokenAfterWhen
+                        = QString::fromUtf8(here && !own.isEmpty() ? own : previousWhen);
+                }
+                previousHashSize = hasher.hex(line, previousHash) ? 64 : 0;
             }
-            previousFile = index.m_files.at(f);
             previousLine = lineNumber;
-            previousHash = AccessLog::lineHash(line);
-            const QByteArrayView when = rawField(line, "quando");
-            previousWhenCopy = when.toByteArray();
-            previousWhen = previousWhenCopy;
+            const QByteArrayView when = quandoField.in(line);
+            previousWhen = when;
 
             const QByteArrayView day = when.first(std::min<qsizetype>(10, when.size()));
             const bool passes = (fromText.isEmpty() || day >= QByteArrayView(fromText))
                 && (toText.isEmpty() || day <= QByteArrayView(toText))
-                && (wantedAcao.isEmpty() || rawField(line, "acao") == QByteArrayView(wantedAcao))
+                && (wantedAcao.isEmpty() || acaoField.in(line) == QByteArrayView(wantedAcao))
                 && (filter.usuario.isEmpty()
-                    || rawField(line, "usuario") == QByteArrayView(wantedUser));
+                    || usuarioField.in(line) == QByteArrayView(wantedUser));
             if (passes && !line.isEmpty())
                 index.m_places.append({ f, int(line.size()), pos });
-            if (users.size() < kMaxUsers)
-                users.insert(rawField(line, "usuario").toByteArray());
+            if (users.size() < kMaxUsers) {
+                const QByteArrayView user = usuarioField.in(line);
+                if (user != QByteArrayView(lastUser)) {
+                    lastUser = user.toByteArray();
+                    users.insert(lastUser);
+                }
+            }
             pos = end + 1;
         }
-        if (!readCopy.isEmpty())
-            readCopy.clear();
-        else
+        previousFile = fileName;
+        previousWhenCopy = previousWhen.toByteArray();
+        previousWhen = previousWhenCopy;
+        if (readCopy.isEmpty())
             file.unmap(const_cast<uchar *>(mapped));
     }
     std::reverse(index.m_places.begin(), index.m_places.end());
