@@ -1,5 +1,6 @@
 #include "app/MainFormRemoteClient.h"
 
+#include "app/AccessLogSetup.h"
 #include "app/AlarmAnnouncer.h"
 #include "app/AppIcon.h"
 #include "app/EventLog.h"
@@ -9,6 +10,7 @@
 #include "archive/SearchPage.h"
 #include "archive/SearchStatement.h"
 #include "chat/ChatSection.h"
+#include "core/AccessLog.h"
 #include "core/ApplicationTitle.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
@@ -126,6 +128,9 @@ TMainFormRemoteClient::TMainFormRemoteClient(TDM *dm, QWidget *parent)
                                 [page] { return page ? page->serverAddress() : QString(); });
     m_chat->setUserSource(chatUser);
     m_archive->setPathSource([page] { return page ? page->recordingsPath() : QString(); });
+    m_access = new AccessLogSetup(AccessLog::defaultFolder(), m_log, chatUser, m_database, this);
+    connect(m_archive->searchPage(), &SearchPage::accessLogRequested, this,
+            [this] { m_access->showViewer(this); });
 
     connect(m_monitor, &MonitorSection::logMessage, m_log, &EventLog::add);
     connect(m_listening, &ListeningSection::logMessage, m_log, &EventLog::add);
@@ -235,6 +240,7 @@ void TMainFormRemoteClient::startExtras()
     m_tallyFile->load();
     m_tallyFile->timer()->start();
     m_archive->restoreLastSearch();
+    m_access->startCopy();
 }
 
 void TMainFormRemoteClient::runSteps(int &step)

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class AccessLogSetup;
 class AlarmAnnouncer;
 class ArchiveSection;
 class ChatSection;
@@ -54,6 +55,7 @@ public:
     DailyTallyFile *tallyFile() const { return m_tallyFile; }
     // The wallboard frmPainel, opened by btPainel and F11.
     WallboardWindow *painel() const { return m_painel.get(); }
+    AccessLogSetup *accessLog() const { return m_access; }
     QString programDirectory() const { return m_programDirectory; }
     int windowsVersionClass() const { return m_versionClass; }
 
@@ -90,6 +92,7 @@ private:
     DailyTallyFile *m_tallyFile;
     // Top-level on its own, so that the tray's hiding leaves it up.
     std::unique_ptr<WallboardWindow> m_painel;
+    AccessLogSetup *m_access;
     QString m_programDirectory;
     int m_versionClass = 0;
     bool m_closeConfirmed = false;

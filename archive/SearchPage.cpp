@@ -1,5 +1,6 @@
 #include "archive/SearchPage.h"
 
+#include "archive/AccessDetails.h"
 #include "archive/ColumnFit.h"
 #include "archive/CommentMarks.h"
 #include "archive/CommentUpdate.h"
@@ -13,6 +14,7 @@
 #include "archive/ResultExport.h"
 #include "archive/SearchStatement.h"
 #include "archive/WaveRepair.h"
+#include "core/AccessScope.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -41,6 +44,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -152,6 +157,9 @@ void SearchPage::buildWidgets()
     buttons->addWidget(m_button4);
     buttons->addWidget(m_button6);
     buttons->addWidget(m_button10);
+    auto *btAcessos = named(new QPushButton(QStringLiteral("Acessos"), this), "btAcessos");
+    connect(btAcessos, &QPushButton::clicked, this, &SearchPage::accessLogRequested);
+    buttons->addWidget(btAcessos);
     buttons->addStretch(1);
     bottom->addLayout(buttons);
     layout->addLayout(bottom);
@@ -361,6 +369,12 @@ void SearchPage::rowsArrived()
 
 void SearchPage::searchFinished()
 {
+    if (m_searchAccess) {
+        AccessScope access(QStringLiteral("pesquisa"), m_searchAccess->target,
+                           m_searchAccess->detail);
+        access.set(QStringLiteral("registros"), m_model->rowCount());
+        m_searchAccess.reset();
+    }
     setSearching(false);
     updateCount();
     if (m_followId.isValid())
@@ -372,6 +386,12 @@ void SearchPage::searchFinished()
 
 void SearchPage::searchFailed(const QString &message)
 {
+    // The search's entry takes the message shown below as its result.
+    std::optional<AccessScope> access;
+    if (m_searchAccess) {
+        access.emplace(QStringLiteral("pesquisa"), m_searchAccess->target, m_searchAccess->detail);
+        m_searchAccess.reset();
+    }
     m_followId.clear();
     setSearching(false);
     updateCount();
@@ -384,6 +404,14 @@ void SearchPage::btCancelarPesquisaClick()
 {
     if (!m_search->cancel())
         return;
+    if (m_searchAccess) {
+        AccessScope access(QStringLiteral("pesquisa"), m_searchAccess->target,
+                           m_searchAccess->detail);
+        access.set(QStringLiteral("registros"), 0);
+        access.expectDone();
+        AccessScope::noteShown(QStringLiteral("Pesquisa cancelada."), false);
+        m_searchAccess.reset();
+    }
     m_followId.clear();
     setSearching(false);
     updateCount();
@@ -395,11 +423,22 @@ void SearchPage::btCancelarPesquisaClick()
 void SearchPage::openStatement(const QString &statement, const QVariantMap &values)
 {
     ErrorReport::guarded([&] {
+        if (m_search->isRunning())
+            btCancelarPesquisaClick();
         m_followId.clear();
+        QJsonObject detail { { QStringLiteral("tipo"), QStringLiteral("relatorio") } };
+        QJsonObject bound;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            bound.insert(it.key(), QJsonValue::fromVariant(it.value()));
+        detail.insert(QStringLiteral("valores"), bound);
+        AccessScope access(QStringLiteral("pesquisa"), QStringLiteral("relatorio"), detail);
         m_search->open(statement, values);
         updateCount();
         showCurrentComment();
         setSearching(true);
+        // The entry is made when the list is complete, with its rows.
+        access.cancel();
+        m_searchAccess = PendingAccess { QStringLiteral("relatorio"), detail };
     });
 }
 
@@ -430,6 +469,8 @@ void SearchPage::Button1Click()
         if (m_search->isRunning())
             btCancelarPesquisaClick();
         m_followId.clear();
+        AccessScope access(QStringLiteral("pesquisa"), AccessDetails::searchTarget(inputs),
+                           AccessDetails::search(inputs));
         try {
             m_search->run(inputs);
         } catch (...) {
@@ -439,8 +480,15 @@ void SearchPage::Button1Click()
         }
         updateCount();
         showCurrentComment();
-        if (m_search->isRunning())
+        if (m_search->isRunning()) {
             setSearching(true);
+            // The entry is made when the list is complete, with its rows.
+            access.cancel();
+            m_searchAccess
+                = PendingAccess { AccessDetails::searchTarget(inputs), AccessDetails::search(inputs) };
+        } else {
+            access.set(QStringLiteral("registros"), m_model->rowCount());
+        }
     });
 }
 
@@ -455,6 +503,10 @@ void SearchPage::DBGrid6DblClick()
             ErrorReport::show(noFile, ErrorReport::Severity::Warning);
             return;
         }
+        AccessScope access(QStringLiteral("reproducao"),
+                           AccessDetails::recordingTarget(*m_model, row),
+                           AccessDetails::recording(*m_model, row));
+        access.expectDone(); // a restricted or unanswered call only gets a notice
         if (m_model->value(row, QStringLiteral("ramal")).toString() == QLatin1String("Restr")) {
             ErrorReport::show(QStringLiteral("Não há registro de áudio para ramais restritos."),
                               ErrorReport::Severity::Information);
@@ -484,6 +536,7 @@ void SearchPage::DBGrid6DblClick()
         details.direcao = text("sentido");
         details.telefone = text("número");
         Q_EMIT playRequested(details, location.path);
+        access.done();
     });
 }
 
@@ -525,13 +578,20 @@ void SearchPage::Button6Click()
         const QString path = m_model->value(currentRow(), QStringLiteral("path")).toString();
         // The write and its flush to disk run off the window's thread; the
         // outcome is shown when it is known (showRepairOutcome).
-        if (!path.isEmpty())
-            m_repair->start(path, m_path ? m_path() : QString());
+        if (path.isEmpty())
+            return;
+        m_repairAccess = PendingAccess { path, AccessDetails::recording(*m_model, currentRow()) };
+        m_repair->start(path, m_path ? m_path() : QString());
     });
 }
 
 void SearchPage::showRepairOutcome(const RecordingRepair::Result &result)
 {
+    // Nothing at all there gets no message and no entry.
+    std::optional<AccessScope> access;
+    if (m_repairAccess && (!result.error.isEmpty() || result.outcome == WaveRepair::Outcome::Repaired))
+        access.emplace(QStringLiteral("reparo"), m_repairAccess->target, m_repairAccess->detail);
+    m_repairAccess.reset();
     if (!result.error.isEmpty())
         ErrorReport::show(result.error);
     else if (result.outcome == WaveRepair::Outcome::Repaired) // nothing there: no message
@@ -563,7 +623,14 @@ void SearchPage::Button2Click()
             ErrorReport::show(QStringLiteral("Nenhum registro foi selecionado"));
             return;
         }
-        CommentUpdate::check(text);
+        const QJsonObject commentDetail
+            = AccessDetails::comment(m_model->value(row, QStringLiteral("obs")).toString(), text);
+        {
+            // A text the column cannot hold ends here, with its entry.
+            AccessScope refused(QStringLiteral("comentario"), QString::number(id), commentDetail);
+            CommentUpdate::check(text);
+            refused.cancel();
+        }
         m_saving = true;
         m_button4->setEnabled(false);
         m_worker->runShort(
@@ -572,8 +639,9 @@ void SearchPage::Button2Click()
                 CommentUpdate::save(db, id, text);
                 return QVariant();
             },
-            [this, id, row](const QVariant &, const QString &error) {
+            [this, id, row, commentDetail](const QVariant &, const QString &error) {
                 m_saving = false;
+                AccessScope access(QStringLiteral("comentario"), QString::number(id), commentDetail);
                 if (!error.isNull()) {
                     m_button4->setEnabled(m_commentEdited && !isSearching());
                     ErrorReport::show(error);
@@ -622,13 +690,19 @@ void SearchPage::Button10Click()
         const QString fileName = target.fileName;
         if (fileName.isEmpty())
             return;
+        AccessScope access(QStringLiteral("exportacao"), fileName,
+                           { { QStringLiteral("formato"),
+                               target.csv ? QStringLiteral("csv") : QStringLiteral("txt") },
+                             { QStringLiteral("arquivo"), fileName } });
         if (target.csv) {
             exportCsv(fileName);
+            access.set(QStringLiteral("registros"), m_model->rowCount());
             return;
         }
         ExportProgress progress(this);
         const ResultExport::Outcome outcome = ResultExport::exportAll(
             *m_model, fileName, [&](int done, int total) { return progress.report(done, total); });
+        access.set(QStringLiteral("registros"), outcome.last + 1);
         setCurrentRow(outcome.last);
         // A whole export ends in silence; lost lines are told once, here.
         if (outcome.failed())

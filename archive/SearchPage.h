@@ -6,9 +6,11 @@
 #include "core/PlayerDetails.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class CommentMarks;
 class DatabaseWorker;
@@ -80,6 +82,8 @@ Q_SIGNALS:
     void searchEnded();
     // A line for the event log: an export that did not write every line.
     void logMessage(const QString &line);
+    // btAcessos: the access log's viewer is asked for.
+    void accessLogRequested();
 
 public Q_SLOTS:
     void Button1Click();
@@ -142,6 +146,14 @@ private:
     // The id of the recording last asked to be played, for the time marks
     // in its comment.
     QVariant m_playedId;
+    // An action whose access-log entry waits for its end on another thread.
+    struct PendingAccess
+    {
+        QString target;
+        QJsonObject detail;
+    };
+    std::optional<PendingAccess> m_searchAccess;
+    std::optional<PendingAccess> m_repairAccess;
     CommentMarks *m_marks = nullptr;
 
     QComboBox *m_cbSelcRelat = nullptr;

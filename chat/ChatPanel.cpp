@@ -4,6 +4,7 @@
 #include "chat/ChatEndpoint.h"
 #include "chat/ChatProtocol.h"
 #include "chat/ChatTranscript.h"
+#include "core/AccessScope.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/widgets/Confirmation.h"
@@ -231,6 +232,8 @@ void ChatPanel::btSaveClick()
                               QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
                                   .arg(QDir::toNativeSeparators(path))))
         return;
+    AccessScope access(QStringLiteral("conversa_salva"), path,
+                       { { QStringLiteral("arquivo"), path } });
     m_transcript->save(path);
 }
 

@@ -1,5 +1,6 @@
 #include "core/ErrorReport.h"
 
+#include "core/AccessScope.h"
 #include "core/VorlanError.h"
 
 #include <QLoggingCategory>
@@ -28,6 +29,7 @@ void show(const QString &message, Severity severity)
         qCWarning(lcError).noquote() << message;
     else
         qCInfo(lcError).noquote() << message;
+    AccessScope::noteShown(message, severity != Severity::Information);
     if (presenter())
         presenter()(message, severity);
 }

@@ -5,19 +5,34 @@
 #include "database/ResultStream.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <mysql.h>
 
+namespace {
+// Qt's MySQL driver counts its instances in a plain static and initialises
+// the client library when the first one is made; the worker's threads make
+// and drop drivers at the same time, so every driver is made and dropped
+// under this one lock.
+QMutex &driverLock()
+{
+    static QMutex lock;
+    return lock;
+}
+} // namespace
+
 RecordingsDb::RecordingsDb(const QString &connectionName)
     : m_connectionName(connectionName)
 {
+    const QMutexLocker lock(&driverLock());
     QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_connectionName);
 }
 
 RecordingsDb::~RecordingsDb()
 {
     disconnect();
+    const QMutexLocker lock(&driverLock());
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 

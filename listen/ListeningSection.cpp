@@ -1,5 +1,6 @@
 #include "listen/ListeningSection.h"
 
+#include "core/AccessLog.h"
 #include "core/Channels.h"
 #include "core/HostLookup.h"
 #include "core/TimeText.h"
@@ -10,6 +11,7 @@
 #include "listen/WavePlayer.h"
 #include "settings/Conversions.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -21,6 +23,19 @@ namespace {
 QString textOf(const ListeningSection::TextSource &source)
 {
     return source ? source() : QString();
+}
+
+// The access log's entry of a listening: the channel and its server.
+void recordListening(const QString &acao, int channel, const QString &host, quint16 port,
+                     const QString &result, int seconds = -1)
+{
+    QJsonObject detail { { QStringLiteral("canal"), channel },
+                         { QStringLiteral("servidor"), Channels::serverOf(channel) },
+                         { QStringLiteral("endereco"), host },
+                         { QStringLiteral("porta"), port } };
+    if (seconds >= 0)
+        detail.insert(QStringLiteral("segundos"), seconds);
+    AccessLog::record(acao, QStringLiteral("Canal %1").arg(channel), detail, result);
 }
 
 } // namespace
@@ -140,6 +155,11 @@ void ListeningSection::ShowListeningState(const QString &channel, bool connected
         return;
     }
     m_tConectado->stop();
+    if (m_state.statusConnected)
+        recordListening(QStringLiteral("escuta_fim"), m_state.channel.toInt(),
+                        m_hosts[Channels::serverOf(m_state.channel.toInt()) - 1],
+                        m_ports[Channels::serverOf(m_state.channel.toInt()) - 1], AccessLog::ok(),
+                        m_state.hours * 3600 + m_state.minutes * 60 + m_state.seconds);
     m_state = {};
     m_timeZeroMs = m_clock();
     m_panel->show(m_state);
@@ -156,6 +176,10 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
     }
     if (statusText == QLatin1String("Desabilitado")) {
         Q_EMIT logMessage(QStringLiteral("O Canal %1 está desabilitado").arg(channel));
+        recordListening(
+            QStringLiteral("escuta_inicio"), channel, m_hosts[Channels::serverOf(channel) - 1],
+            m_ports[Channels::serverOf(channel) - 1],
+            AccessLog::failed(QStringLiteral("O Canal %1 está desabilitado").arg(channel)));
         return;
     }
     if (m_state.connected) {
@@ -165,6 +189,10 @@ void ListeningSection::requestListen(int channel, const QString &statusText)
                               + connectedTo);
         else
             Q_EMIT logMessage(QStringLiteral("Você já esta conectado ao ") + connectedTo);
+        recordListening(
+            QStringLiteral("escuta_inicio"), channel, m_hosts[Channels::serverOf(channel) - 1],
+            m_ports[Channels::serverOf(channel) - 1],
+            AccessLog::failed(QStringLiteral("Você já esta conectado ao ") + connectedTo));
         return;
     }
     m_pending = Pending::Listen;
@@ -224,16 +252,26 @@ void ListeningSection::onRequestFinished(bool ok, const QByteArray &reply)
 void ListeningSection::listenReplied(int channel, bool ok, const QByteArray &reply)
 {
     const QString number = QString::number(channel);
+    const bool noCall
+        = ok && reply == "DesligadoC" + QByteArray::number(Channels::serverChannel(channel));
+    const int server = Channels::serverOf(channel) - 1;
+    recordListening(
+        QStringLiteral("escuta_inicio"), channel, m_hosts[server], m_ports[server],
+        !ok          ? AccessLog::failed(QStringLiteral("Servidor não responde."))
+            : noCall ? AccessLog::failed(
+                  QStringLiteral("Não há nenhuma ligação corrente no Canal %1").arg(number))
+                     : AccessLog::ok());
     if (ok) {
         m_state.connected = true;
         ShowListeningState(number, true);
     } else {
         Q_EMIT logMessage(QStringLiteral("Servidor não responde."));
     }
-    if (ok && reply == "DesligadoC" + QByteArray::number(Channels::serverChannel(channel))) {
+    if (noCall) {
         Q_EMIT logMessage(
             QStringLiteral("Não há nenhuma ligação corrente no Canal %1").arg(number));
         m_state.connected = false;
+        m_state.statusConnected = false; // refused: no listening to end
         ShowListeningState(number, false);
     }
 }
@@ -278,6 +316,8 @@ bool ListeningSection::activateAudio()
 
 void ListeningSection::shutdown()
 {
+    if (m_state.statusConnected)
+        ShowListeningState(m_state.channel, false); // the listening ends with the program
     m_queued = {};
     m_tConectado->stop();
     m_audio->deactivate();

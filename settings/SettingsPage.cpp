@@ -1,5 +1,6 @@
 #include "settings/SettingsPage.h"
 
+#include "core/AccessLog.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/widgets/UpperCaseLineEdit.h"
@@ -11,12 +12,27 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// The access log keeps which value changed, never the value.
+void recordSetting(const QString &valueName, const QString &result)
+{
+    if (valueName.compare(QLatin1String("SenhaBD"), Qt::CaseInsensitive) == 0)
+        return; // nothing of the password, not even that it changed
+    AccessLog::record(QStringLiteral("configuracao"), valueName,
+                      { { QStringLiteral("valor"), valueName } }, result);
+}
+
+QString storeResult(bool stored)
+{
+    return stored ? AccessLog::ok() : AccessLog::failed(QStringLiteral("o valor não foi gravado"));
+}
 
 struct EditorEntry
 {
@@ -107,10 +123,11 @@ SettingsPage::SettingsPage(QWidget *parent)
     m_cbSomAlarme->setChecked(true);
     comForm->addRow(m_cbSomAlarme);
     connect(m_cbSomAlarme, &QCheckBox::clicked, this, [](bool on) {
-        ErrorReport::guarded([on] {
+        const bool stored = ErrorReport::guarded([on] {
             SettingsStore().write(QStringLiteral("SomAlarme"),
                                   on ? QStringLiteral("True") : QStringLiteral("False"));
         });
+        recordSetting(QStringLiteral("SomAlarme"), storeResult(stored));
     });
     grid->addWidget(comunicacao, 0, 0, 2, 1);
 
@@ -133,11 +150,12 @@ SettingsPage::SettingsPage(QWidget *parent)
     connect(m_cbTLSBD, &QCheckBox::toggled, this, [this](bool on) {
         if (m_loading)
             return;
-        ErrorReport::guarded([&] {
+        const bool stored = ErrorReport::guarded([&] {
             SettingsStore(SettingsStore::databaseKey(m_versionClass))
                 .write(QStringLiteral("TLSBD"),
                        on ? QStringLiteral("True") : QStringLiteral("False"), false);
         });
+        recordSetting(QStringLiteral("TLSBD"), storeResult(stored));
     });
     grid->addWidget(banco, 1, 1);
 
@@ -179,6 +197,7 @@ QLineEdit *SettingsPage::addEditor(QWidget *group, const QString &name, bool upp
         if (!m_loading)
             editorChange(ed);
     });
+    connect(ed, &QLineEdit::editingFinished, this, [this, ed] { recordChange(ed); });
     return ed;
 }
 
@@ -201,7 +220,18 @@ QLineEdit *SettingsPage::editor(const QString &editorName) const
 
 void SettingsPage::editorChange(QLineEdit *ed)
 {
-    ErrorReport::guarded([&] { store(ed); });
+    m_changed[ed] = storeResult(ErrorReport::guarded([&] { store(ed); }));
+}
+
+void SettingsPage::recordChange(QLineEdit *ed)
+{
+    // One entry per edit, when the focus leaves the editor; the last store's result.
+    const auto changed = m_changed.constFind(ed);
+    if (changed == m_changed.cend())
+        return;
+    const QString result = changed.value();
+    m_changed.erase(changed);
+    recordSetting(valueNameOf(ed->objectName()), result);
 }
 
 void SettingsPage::store(QLineEdit *ed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QCheckBox;
@@ -55,6 +56,8 @@ public:
 
 private:
     void editorChange(QLineEdit *editor);
+    // The access log's entry of an edit, when it ends.
+    void recordChange(QLineEdit *editor);
     void store(QLineEdit *editor);
     QLineEdit *addEditor(QWidget *group, const QString &name, bool upperCase = false);
 
@@ -65,4 +68,6 @@ private:
     QGroupBox *m_channelsGroup = nullptr;
     int m_versionClass = 0;
     bool m_loading = false;
+    // Editors changed since their editing began, with the last store's result.
+    QHash<QLineEdit *, QString> m_changed;
 };

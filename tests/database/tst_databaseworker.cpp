@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
+
+#include <atomic>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -155,7 +157,8 @@ void TestDatabaseWorker::callbackDroppedWithItsContext()
     worker.setSettings(fixtureSettings());
     auto context = std::make_unique<QObject>();
     bool called = false;
-    bool ran = false;
+    // Set on the worker's thread, read on this one.
+    std::atomic<bool> ran = false;
     worker.runShort(
         context.get(),
         [&ran](RecordingsDb &db) {

@@ -119,6 +119,7 @@ private Q_SLOTS:
             QStringLiteral("/usr/share/man/man1/vorlan-client.1.gz"),
             QStringLiteral("/usr/share/doc/vorlan-client/config.ini.example"),
             QStringLiteral("/usr/share/vorlan-client/sql/indices-recomendados.sql"),
+            QStringLiteral("/usr/share/vorlan-client/sql/vorlan-acessos.sql"),
         };
         // Nothing else: no simulator, no settings under /etc, nothing of the build.
         QCOMPARE(files(QStringLiteral("vorlan-client")), expected);
