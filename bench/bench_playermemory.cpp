@@ -4,8 +4,8 @@
 // a decode that another recording replaces lets its memory go.
 //   bench_playermemory [folder for the file, default: a temporary one]
 #include "ProcessStats.h"
-#include "archive/RecordingLoader.h"
-#include "archive/RecordingPlayback.h"
+#include "player/RecordingLoader.h"
+#include "player/RecordingPlayback.h"
 #include "core/WaveHeader.h"
 
 #include <QElapsedTimer>

@@ -140,12 +140,12 @@ void TestExportProgress::folderRemovedDuringExport()
     QStringList log;
     connect(section, &ArchiveSection::logMessage, this, [&](const QString &m) { log << m; });
     DbFixture::aim(*section, kDatabase);
-    QVERIFY(section->connectDatabase());
+    QVERIFY(ArchivePage::connect(*section));
     SearchPage *page = section->searchPage();
     window->show();
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    page->model()->fetchAllRows();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isSearching(); }, 60000));
     QCOMPARE(page->model()->rowCount(), kRows);
 
     const QString folder = m_dir.filePath(QStringLiteral("exportacoes"));

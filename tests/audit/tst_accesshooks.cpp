@@ -7,7 +7,8 @@
 #include "app/AccessLogSetup.h"
 #include "app/MainFormRemoteClient.h"
 #include "archive/ArchiveSection.h"
-#include "archive/Play2Form.h"
+#include "player/Play2Form.h"
+#include "player/PlayerLauncher.h"
 #include "archive/RecordingsModel.h"
 #include "archive/SearchPage.h"
 #include "audit/AccessDbCopy.h"
@@ -246,6 +247,7 @@ void TestAccessHooks::everyActionIsLogged()
     page->setSearchDates(QDate(2012, 5, 13), QDate(2012, 5, 16));
     page->findChild<QComboBox *>(QStringLiteral("cbSelcRelat"))->setCurrentIndex(7);
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([page] { return !page->isBusy(); }, 60000));
     e = onlyNew("pesquisa");
     checkCommon(e, "pesquisa");
     d = e.value(QLatin1String("detalhe")).toObject();
@@ -258,7 +260,7 @@ void TestAccessHooks::everyActionIsLogged()
     QCOMPARE(e.value(QLatin1String("resultado")).toString(), QStringLiteral("ok"));
 
     // Play: the current row in the player (kept hidden).
-    page->setPlayerRunner([](TPlay2Form *) {});
+    window.player()->setRunner([](TPlay2Form *) {});
     page->setCurrentRow(0);
     const QString id = RecordingsModel::displayText(page->model()->value(0, QStringLiteral("id")));
     page->DBGrid6DblClick();
@@ -313,10 +315,14 @@ void TestAccessHooks::everyActionIsLogged()
     QSqlQuery q(check);
     QVERIFY(q.exec(QStringLiteral("UPDATE registro SET path='%1' WHERE id=%2").arg(wave, id)));
     QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([page] { return !page->isBusy(); }, 60000));
+    AccessLog::installed()->flush(10000);
     QVERIFY(newEntries().size() == 1); // that search
     page->setCurrentRow(0);
     m_messages.clear();
     page->Button6Click();
+    // The repair runs off the window's thread; its message tells it is over.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages.isEmpty(), 20000);
     e = onlyNew("reparo");
     checkCommon(e, "reparo");
     QCOMPARE(e.value(QLatin1String("alvo")).toString(), wave);
@@ -331,6 +337,7 @@ void TestAccessHooks::everyActionIsLogged()
     const QString comment = QStringLiteral("Cliente pediu retorno às 15h");
     page->findChild<QPlainTextEdit *>(QStringLiteral("MComent"))->setPlainText(comment);
     page->Button2Click();
+    QVERIFY(QTest::qWaitFor([page] { return !page->isBusy(); }, 60000));
     e = onlyNew("comentario");
     checkCommon(e, "comentario");
     QCOMPARE(e.value(QLatin1String("alvo")).toString(), id);
