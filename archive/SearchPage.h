@@ -106,6 +106,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The grid's columns, in the order of the search's select list.
+    enum Column { IdReg, Ramal, Id, Data, Hora, Duracao, Numero, Bilhete, Path, Obs, Sentido };
+
     void buildWidgets();
     void applyGridLayout();
     // pattern with each 0 replaced by the digit widest in the grid's font.

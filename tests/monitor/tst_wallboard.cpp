@@ -67,6 +67,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QWidget> m_main;
     MonitorSection *m_section = nullptr;
+    qint64 m_now = 0; // the board's clock, in ms
     std::unique_ptr<WallboardWindow> m_painel;
     QStringList m_errors;
 };
@@ -83,7 +84,10 @@ void TestWallboard::init()
     SettingsStore::setLocationOverride(SettingsStore::Key::Main,
                                        m_dir.filePath(QStringLiteral("w%1.ini").arg(++round)));
     m_main = std::make_unique<QWidget>();
-    auto *dm = new TDM(m_main.get());
+    // The board's durations come from this clock: a test moves it a second
+    // before each tick of a call's timer.
+    m_now = 1000000;
+    auto *dm = new TDM([this] { return m_now; }, m_main.get());
     m_section = new MonitorSection(dm, m_main.get(), m_main.get());
     m_section->myChannels()->buildEditor(m_main.get());
     m_painel = std::make_unique<WallboardWindow>(m_section);
@@ -320,8 +324,10 @@ void TestWallboard::tilesMirrorRows()
     m_painel->show();
     monitor->applyRecord(4, StatusRecord { "<b>Vendas</b>", "-1", "", "" });
     monitor->applyRecord(9, StatusRecord { "Suporte", "0", "", "Desabilitado" });
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < 65; ++i) {
+        m_now += 1000;
         monitor->tCanalTimer(4);
+    }
     for (const int n : { 1, 4, 9 }) {
         const ChannelRow *row = m_section->channelBoard()->row(n);
         const WallboardTile::Content &c = m_painel->tile(n)->content();
@@ -365,6 +371,7 @@ void TestWallboard::lookFollowsStateAndBlink()
     monitor->tEstouroCTimer(2); // panel colour to rest at "Aguardando"
     monitor->applyRecord(2, StatusRecord { "A", "-1", "", "" });
     QCOMPARE(look(2), Look::InCall);
+    m_now += 1000;
     monitor->tCanalTimer(2);
     monitor->tEstouroCTimer(2);
     QCOMPARE(monitor->channel(2).lamp, Lamp::Red);
