@@ -2,15 +2,11 @@
 
 #include "archive/RecordingsModel.h"
 #include "core/CsvText.h"
+#include "core/SaveFileCommit.h"
 #include "core/VorlanError.h"
 
 #include <QSaveFile>
 #include <QStringList>
-#include <cerrno>
-#include <cstring>
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace CsvExport {
 
@@ -61,17 +57,9 @@ bool write(RecordingsModel &model, const QString &fileName, const QList<Column> 
             return false;
         }
     }
-    // The last buffered bytes are written, and the file put on the disk,
-    // before the rename: Qt's commit does not see either fail, and would put
-    // a short file in the old one's place (a full disk, delayed allocation).
-    if (!file.flush())
-        throw failed();
-#ifndef Q_OS_WIN
-    if (::fsync(file.handle()) != 0)
-        throw failed(QString::fromLocal8Bit(std::strerror(errno)));
-#endif
-    if (!file.commit())
-        throw failed();
+    const QString reason = SaveFileCommit::commit(file);
+    if (!reason.isEmpty())
+        throw failed(reason);
     return true;
 }
 

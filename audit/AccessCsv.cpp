@@ -3,6 +3,7 @@
 #include "audit/AccessLogIndex.h"
 #include "audit/AccessLogModel.h"
 #include "core/CsvText.h"
+#include "core/SaveFileCommit.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -50,7 +51,7 @@ QString write(const AccessLogIndex &index, const QString &fileName)
         if (!writeLine(fields))
             return failed();
     }
-    if (!file.commit())
+    if (!SaveFileCommit::commit(file).isEmpty())
         return failed();
     return {};
 }

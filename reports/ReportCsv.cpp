@@ -1,6 +1,7 @@
 #include "reports/ReportCsv.h"
 
 #include "core/CsvText.h"
+#include "core/SaveFileCommit.h"
 #include "core/VorlanError.h"
 #include "reports/ReportText.h"
 
@@ -70,7 +71,7 @@ void write(const ReportData &data, const QString &fileName)
     map(QStringLiteral("Ligações por dia e hora"), data.callsMap);
     map(QStringLiteral("Não atendidas por dia e hora"), data.unansweredMap);
 
-    if (file.write(out) != out.size() || !file.commit())
+    if (file.write(out) != out.size() || !SaveFileCommit::commit(file).isEmpty())
         throw failed();
 }
 

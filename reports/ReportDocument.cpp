@@ -1,5 +1,6 @@
 #include "reports/ReportDocument.h"
 
+#include "core/SaveFileCommit.h"
 #include "core/VorlanError.h"
 #include "reports/ExtensionTableModel.h"
 #include "reports/HeatMapModel.h"
@@ -112,7 +113,7 @@ void writePdf(const ReportData &data, const QImage &dayChart, const QImage &dura
         document.setHtml(html(data));
         document.print(&writer);
     }
-    if (!file.commit())
+    if (!SaveFileCommit::commit(file).isEmpty())
         throw failed();
 }
 
