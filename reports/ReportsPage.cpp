@@ -1,5 +1,6 @@
 #include "reports/ReportsPage.h"
 
+#include "core/AccessScope.h"
 #include "core/DesignName.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
@@ -342,6 +343,13 @@ void ReportsPage::btRelExportarClick()
         return;
     bool pdf = true;
     const QString fileName = exportFileName(typed, chosen, &pdf);
+    // The access log's entry takes the failure the report shows, if any.
+    AccessScope access(
+        QStringLiteral("exportacao"), fileName,
+        { { QStringLiteral("formato"),
+            pdf ? QStringLiteral("relatorio_pdf") : QStringLiteral("relatorio_csv") },
+          { QStringLiteral("arquivo"), fileName },
+          { QStringLiteral("registros"), qint64(m_data.totals.calls) } });
     if (ErrorReport::guarded([&] { exportTo(fileName, pdf); }))
         m_lbRelStatus->setText(QStringLiteral("Relatório exportado para %1.").arg(fileName));
 }

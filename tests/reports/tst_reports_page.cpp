@@ -1,3 +1,4 @@
+#include "core/AccessLog.h"
 #include "core/ErrorReport.h"
 #include "core/VorlanError.h"
 #include "database/RecordingsDb.h"
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -414,11 +416,27 @@ void TestReportsPage::exportCsv()
     QVERIFY2(!python.isEmpty(), "python3 is needed to read the CSV back");
     QVERIFY(generate(kTwoWeeks));
     QTemporaryDir dir;
+    AccessLog log(dir.filePath(QStringLiteral("acessos")));
+    AccessLog::install(&log);
     m_page->setExportChooser([&](QWidget *) {
         return qMakePair(dir.filePath(QStringLiteral("relatorio.csv")), ReportsPage::pdfFilter());
     });
     m_page->btRelExportarClick();
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    // The export leaves its access-log entry: the file, the format, the calls.
+    QVERIFY(log.flush(10000));
+    AccessLog::install(nullptr);
+    QFile month(log.folder() + QLatin1Char('/') + AccessLog::fileNameFor(QDate::currentDate()));
+    QVERIFY(month.open(QIODevice::ReadOnly));
+    const QJsonObject entry = QJsonDocument::fromJson(month.readAll().trimmed()).object();
+    QCOMPARE(entry.value(QLatin1String("acao")).toString(), QStringLiteral("exportacao"));
+    QCOMPARE(entry.value(QLatin1String("alvo")).toString(),
+             dir.filePath(QStringLiteral("relatorio.csv")));
+    const QJsonObject detail = entry.value(QLatin1String("detalhe")).toObject();
+    QCOMPARE(detail.value(QLatin1String("formato")).toString(), QStringLiteral("relatorio_csv"));
+    QCOMPARE(detail.value(QLatin1String("registros")).toInteger(),
+             expected(kTwoWeeks).totals.calls);
+    QCOMPARE(entry.value(QLatin1String("resultado")).toString(), QStringLiteral("ok"));
     const QString json = run(python,
                              { QStringLiteral("-c"), QString::fromLatin1(kReader),
                                dir.filePath(QStringLiteral("relatorio.csv")) });
