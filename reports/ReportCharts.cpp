@@ -82,6 +82,20 @@ void ReportCharts::clear()
     m_durationView->setToolTip({});
 }
 
+namespace {
+// The exact figure of the bar under the pointer, shown at once; a tooltip
+// reads markup, so the text is escaped.
+void showTip(QChartView *view, const QString &text)
+{
+    const QString tip = text.toHtmlEscaped();
+    view->setToolTip(tip);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(QCursor::pos(), tip, view);
+}
+} // namespace
+
 QString ReportCharts::dayTip(int index) const
 {
     if (index < 0 || index >= m_data.bars.size())
@@ -129,12 +143,7 @@ void ReportCharts::rebuildDay(const ReportData &data)
     setAxes(chart, series, categories, ReportText::bucketTitle(data.bucket), highest,
             categories.size() > 8 ? -90 : 0);
     connect(series, &QAbstractBarSeries::hovered, this, [this](bool on, int index, QBarSet *) {
-        const QString tip = on ? dayTip(index) : QString();
-        m_dayView->setToolTip(tip);
-        if (on)
-            QToolTip::showText(QCursor::pos(), tip, m_dayView);
-        else
-            QToolTip::hideText();
+        showTip(m_dayView, on ? dayTip(index) : QString());
     });
     connect(series, &QAbstractBarSeries::doubleClicked, this,
             [this](int index, QBarSet *) { Q_EMIT barActivated(index); });
@@ -158,11 +167,6 @@ void ReportCharts::rebuildDuration(const ReportData &data)
     setAxes(chart, series, ReportText::durationBucketNames(), QStringLiteral("Duração"), highest,
             -90);
     connect(series, &QAbstractBarSeries::hovered, this, [this](bool on, int index, QBarSet *) {
-        const QString tip = on ? durationTip(index) : QString();
-        m_durationView->setToolTip(tip);
-        if (on)
-            QToolTip::showText(QCursor::pos(), tip, m_durationView);
-        else
-            QToolTip::hideText();
+        showTip(m_durationView, on ? durationTip(index) : QString());
     });
 }
