@@ -122,12 +122,12 @@ if has stall; then
     # timer's longest lateness), with the first screen and the total; then
     # the comment update with its refresh.
     echo "== Longest event-loop stall per search kind (goal: < 50 ms) =="
-    for spec in "0||2015-01-01|$last" "1|1003|2016-01-01|2016-03-31" "2||2016-01-01|2016-01-31" \
+    for search in "0||2015-01-01|$last" "1|1003|2016-01-01|2016-03-31" "2||2016-01-01|2016-01-31" \
         "3|1003|2016-01-01|2016-03-31" "4|1003|2015-01-01|$last" "5|4567|2015-01-01|$last" \
         "6|4567|2016-01-01|2016-12-31" "7||2015-01-01|$last" "8|retorno 12345|2015-01-01|$last" \
         "9||2015-01-01|$last"; do
         IFS='|' read -r kind value from to <<EOF2
-$spec
+$search
 EOF2
         echo "-- kind $kind"
         "$bench" search "$port" "$kind" "$value" "$from" "$to" 2>&1 \
