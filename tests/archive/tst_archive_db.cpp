@@ -28,13 +28,6 @@
 #include <memory>
 
 namespace {
-bool serverScript(const QStringList &args)
-{
-    const QString script
-        = qEnvironmentVariable("VORLAN_TEST_DB_SCRIPTS") + QStringLiteral("/server.sh");
-    return QProcess::execute(script, args) == 0;
-}
-
 QList<int> ids(RecordingsModel &model)
 {
     QList<int> out;
@@ -673,13 +666,14 @@ void TestArchiveDb::serverDownThenUp()
 {
     auto db = connectTo(QStringLiteral("vorlan"));
     SearchRig rig(QStringLiteral("vorlan"));
-    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
+    QVERIFY(DbFixture::serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     QVERIFY_THROWS_EXCEPTION(VorlanError, db->connect());
     QVERIFY(!db->isConnected());
     QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
     QCOMPARE(rig.failures.size(), 1);
     QVERIFY(!rig.model.isOpen());
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
     QCOMPARE(rig.model.rowCount(), 11);
     QCOMPARE(rig.failures.size(), 1);
@@ -691,8 +685,9 @@ void TestArchiveDb::serverRestartWhileConnected()
     QVERIFY(rig.run({ 4, {}, {}, {}, {}, QStringLiteral("2002") }));
     QCOMPARE(rig.model.rowCount(), 2);
     QVERIFY(rig.worker.isStreamingConnected());
-    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
+    QVERIFY(DbFixture::serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     QVERIFY(rig.worker.isStreamingConnected()); // the driver does not notice by itself
     rig.search.refresh();
     QVERIFY(rig.waitForEnd());
@@ -726,7 +721,8 @@ void TestArchiveDb::serverKilledWhileListStreams()
     // The next search finds the restarted server by itself.
     QTRY_VERIFY_WITH_TIMEOUT(
         QProcess::execute(QStringLiteral("kill"), { QStringLiteral("-0"), pid }) != 0, 10000);
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     QVERIFY(rig.run({ 7, {}, {}, {}, {}, {} }));
     QCOMPARE(model.rowCount(), 11);
 }

@@ -25,13 +25,6 @@ namespace {
 
 const QString kDb = QStringLiteral("vorlan_acessos_t");
 
-bool serverScript(const QStringList &args)
-{
-    return QProcess::execute(
-               qEnvironmentVariable("VORLAN_TEST_DB_SCRIPTS") + QStringLiteral("/server.sh"), args)
-        == 0;
-}
-
 // The server's owner over its socket, for what the test account may not do.
 bool asOwner(const QString &sql)
 {
@@ -254,14 +247,15 @@ void TestAccessDb::serverStoppedAndStartedAgain()
     QTRY_COMPARE_WITH_TIMEOUT(rows(), 1, 30000);
 
     m_db.close();
-    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
+    QVERIFY(DbFixture::serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     for (int i = 0; i < 5; ++i)
         log.append(QStringLiteral("reproducao"), QString::number(i), {}, AccessLog::ok());
     QVERIFY(log.flush(10000));
     QTRY_COMPARE_WITH_TIMEOUT(rig.copy.state(), AccessDbCopy::State::Unreachable, 30000);
     QCOMPARE(AccessDbStatements::pendingCount(m_folder), 5);
 
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(m_port) }));
     QVERIFY(m_db.open());
     // The copy tries again by itself: every entry arrives once.
     QTRY_COMPARE_WITH_TIMEOUT(rows(), 6, 60000);

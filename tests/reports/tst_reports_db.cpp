@@ -18,13 +18,6 @@ using namespace ReportFixture;
 Q_DECLARE_METATYPE(ReportBucket)
 
 namespace {
-bool serverScript(const QStringList &args)
-{
-    const QString script
-        = qEnvironmentVariable("VORLAN_TEST_DB_SCRIPTS") + QStringLiteral("/server.sh");
-    return QProcess::execute(script, args) == 0;
-}
-
 QString text(const CallFigures &f)
 {
     return QStringLiteral("calls %1 unanswered %2 withDuration %3 total %4 longest %5")
@@ -309,7 +302,7 @@ void TestReportsDb::connectionLostMidReport()
     try {
         ReportQuery::run(*db, { QDate(2026, 3, 1), QDate(2026, 3, 14), {} }, [&](int done, int) {
             if (done == 2 && !stopped)
-                stopped = serverScript({ QStringLiteral("stop"), DbFixture::dir() });
+                stopped = DbFixture::serverScript({ QStringLiteral("stop"), DbFixture::dir() });
         });
         QFAIL("the report went on without its server");
     } catch (const VorlanError &e) {
@@ -318,7 +311,8 @@ void TestReportsDb::connectionLostMidReport()
                  qPrintable(e.message()));
     }
     QVERIFY(stopped);
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(port) }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(port) }));
     // The same connection serves the next report once the server is back.
     const ReportData again = ReportQuery::run(*db, { QDate(2026, 3, 1), QDate(2026, 3, 14), {} });
     QCOMPARE(text(again.totals), text(expected(again.filter).totals));

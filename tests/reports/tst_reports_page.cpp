@@ -43,13 +43,6 @@ with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     print(json.dumps(list(csv.reader(f))))
 )";
 
-bool serverScript(const QStringList &args)
-{
-    const QString script
-        = qEnvironmentVariable("VORLAN_TEST_DB_SCRIPTS") + QStringLiteral("/server.sh");
-    return QProcess::execute(script, args) == 0;
-}
-
 QString run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -515,10 +508,11 @@ void TestReportsPage::serverLostThenBack()
 {
     QVERIFY(generate(kTwoWeeks));
     const int port = DbFixture::port();
-    QVERIFY(serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
+    QVERIFY(DbFixture::serverScript({ QStringLiteral("stop"), DbFixture::dir() }));
     const bool ok = generate(kTwoWeeks);
     const QString failure = find<QLabel>("lbRelStatus")->text();
-    QVERIFY(serverScript({ QStringLiteral("start"), DbFixture::dir(), QString::number(port) }));
+    QVERIFY(DbFixture::serverScript(
+        { QStringLiteral("start"), DbFixture::dir(), QString::number(port) }));
     QVERIFY(!ok);
     QVERIFY2(failure.contains(QStringLiteral("banco de dados")), qPrintable(failure));
     QCOMPARE(find<QLabel>("lbRelLigacoes")->text(), QStringLiteral("—"));

@@ -1,6 +1,7 @@
 #include "tests/support/DbFixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 namespace DbFixture {
 
@@ -45,6 +46,13 @@ QStringList emptyArchiveStatements(const QString &database)
                        "busy VARCHAR(5) DEFAULT 'NÃO') CHARACTER SET latin1")
             .arg(database),
     };
+}
+
+bool serverScript(const QStringList &args)
+{
+    const QString script
+        = qEnvironmentVariable("VORLAN_TEST_DB_SCRIPTS") + QStringLiteral("/server.sh");
+    return QProcess::execute(script, args) == 0;
 }
 
 } // namespace DbFixture

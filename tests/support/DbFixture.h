@@ -54,4 +54,8 @@ QSqlDatabase addConnection(const QString &name, const QString &database = kDatab
 // tables with text columns wide enough for any value a test stores.
 QStringList emptyArchiveStatements(const QString &database);
 
+// Runs the fixture's server script (scripts/mariadb/server.sh) with args,
+// e.g. to stop and start the server under a test; true when it succeeded.
+bool serverScript(const QStringList &args);
+
 } // namespace DbFixture
